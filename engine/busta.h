@@ -1,0 +1,24 @@
+#pragma once
+// Unwrapping of signed files: CMS SignedData, MIME containers and RFC 5544
+// TimeStampedData, as DER or as base64/PEM text, nested signatures included.
+// Nothing is verified; only the document is taken out.
+#include "engine/bytes.h"
+#include "engine/esito.h"
+
+namespace zomirel {
+
+// Bound on MIME candidates, nested envelopes and time-stamped content
+// entered inside one another. Real files nest a few levels.
+inline constexpr int PROFONDITA_BUSTE = 16;
+
+// The document inside a signed file. The result may be a view into `data`,
+// which the caller then keeps alive as long as the result is used.
+Esito<Bytes> estrai_contenuto(Span data);
+
+// The same, at a given depth of the recursion through containers.
+Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita);
+
+// Unwraps a TimeStampedData ContentInfo.
+Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita);
+
+}  // namespace zomirel

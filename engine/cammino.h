@@ -1,0 +1,21 @@
+#pragma once
+// The walk of a folder tree shared by the analysis and the batch.
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace zomirel {
+
+// Every entry that is not a folder, top-down and depth-first: a folder's own
+// files in listing order, then each subfolder's subtree in listing order.
+// Links to folders are not followed; a folder that cannot be listed is
+// skipped with everything below it. A folder for which `escludi` answers
+// true contributes nothing, nor does anything below it.
+std::vector<std::filesystem::path> elenca_albero(
+    const std::filesystem::path& radice,
+    const std::function<bool(const std::filesystem::path&)>& escludi);
+
+// True when a component of `cartella` equals "ZoMirel_Estratti".
+bool contiene_cartella_uscita(const std::filesystem::path& cartella);
+
+}  // namespace zomirel

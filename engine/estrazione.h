@@ -1,0 +1,77 @@
+#pragma once
+// Batch extraction over a folder tree or a list of files into an output
+// tree that mirrors the source. Nothing is ever overwritten and the source
+// files are only read.
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/esito.h"
+#include "engine/firme.h"
+
+namespace zomirel {
+
+enum class Stato { ESTRATTO, COPIATO, SALTATO, ERRORE };
+
+// "ESTRATTO", "COPIATO", "SALTATO" or "ERRORE".
+std::string_view nome_stato(Stato stato);
+
+// One processed file. Paths are text in the platform's encoding.
+struct RigaRisultato {
+    Stato stato = Stato::ERRORE;
+    std::string rel;                      // relative to cartella_origine
+    std::string dettaglio;                // the error's message, for ERRORE
+    std::vector<InfoFirma> firme;         // for ESTRATTO
+    std::optional<std::string> out_path;  // the file written, for ESTRATTO and COPIATO
+};
+
+struct RisultatoEstrazione {
+    std::string percorso_uscita;   // absolute output root
+    std::string cartella_origine;  // absolute root of the relative paths
+    std::vector<RigaRisultato> righe;
+    std::size_t estratti = 0;
+    std::size_t copiati = 0;
+    std::size_t saltati = 0;
+    std::size_t errori = 0;
+    std::size_t totale = 0;        // files in the batch list, reached or not
+    bool annullato = false;
+};
+
+// Called after each file on the batch's thread with (i from 1, totale, rel).
+// An exception it throws ends the batch and reaches the caller.
+using ProgressCallback = std::function<void(std::size_t i, std::size_t totale, const std::string& rel)>;
+
+struct OpzioniEstrazione {
+    ProgressCallback progress_callback;
+    // Read before each file; another thread sets it to stop the batch.
+    std::shared_ptr<const std::atomic<bool>> cancel_event;
+    // Output root; empty means the root joined with OUTPUT_DIR_NAME.
+    std::string out_dir;
+    // Copy unsigned files (true) or skip them (false).
+    bool copia_altri = true;
+};
+
+// The whole tree under a folder. Fails only when the output root cannot be created.
+Esito<RisultatoEstrazione> elabora_cartella(const std::filesystem::path& cartella_origine,
+                                            const OpzioniEstrazione& opzioni = {});
+
+// A selection of files, possibly in different folders.
+Esito<RisultatoEstrazione> elabora_files(const std::vector<std::filesystem::path>& paths,
+                                         const OpzioniEstrazione& opzioni = {});
+
+// One file; the root is its folder.
+Esito<RisultatoEstrazione> elabora_file(const std::filesystem::path& file_path,
+                                        const OpzioniEstrazione& opzioni = {});
+
+// The common core: a ready list of absolute paths against a root.
+Esito<RisultatoEstrazione> _elabora_lista(const std::filesystem::path& root,
+                                          const std::vector<std::filesystem::path>& file_list,
+                                          const OpzioniEstrazione& opzioni);
+
+}  // namespace zomirel

@@ -1,0 +1,21 @@
+#pragma once
+// Naming rules of the output tree.
+#include <filesystem>
+#include <string>
+
+namespace zomirel {
+
+// Length of the extension of `nome` (its last "." and what follows, when a
+// character other than "." stands before that dot), or 0 when it has none.
+std::size_t lunghezza_estensione(const std::string& nome);
+
+// `nome` without every trailing signature extension; never empty.
+std::string _senza_p7m(const std::string& nome);
+
+// The n-th alternative of a name: "stem (n)ext".
+std::string _nome_numerato(const std::string& nome, unsigned long n);
+
+// The first name based on `nome` of which nothing exists in `dest_dir`.
+std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& nome);
+
+}  // namespace zomirel

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages ZoMirel needs (those missing), then configures
+# and builds the program in build/. Usage: scripts/setup.sh [BUILD_DIR [CMAKE_ARGS...]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libssl-dev openssl
+  libgmime-3.0-dev
+  libhpdf-dev
+  libxml2-dev libxslt1-dev
+  nlohmann-json3-dev
+  libcurl4-openssl-dev
+  qt6-base-dev qt6-base-dev-tools
+  libgtest-dev googletest
+  poppler-utils
+  dbus
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installazione dei pacchetti mancanti: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+build_dir="${1:-build}"
+shift || true
+cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+cmake --build "$build_dir"

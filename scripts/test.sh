@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite: the normal build, then
+# the engine tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh [CORPUS_DIR]   (the folder of real signed files, optional)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -gt 0 ]; then
+  ZOMIREL_CORPUS="$(cd "$1" && pwd)"
+  export ZOMIREL_CORPUS
+fi
+jobs="$(nproc)"
+
+bash scripts/setup.sh build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+bash scripts/setup.sh build-asan -DZOMIREL_SANITIZE=ON -DZOMIREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L engine
