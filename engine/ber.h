@@ -56,6 +56,7 @@ public:
     // this reader or of any reader carved from it, with the byte offset
     // counted from `dati` of the first reader.
     explicit Lettore(Span dati, std::string* errore = nullptr);
+    Lettore() : Lettore(Span{}) {}
 
     std::size_t resto() const { return dati_.size(); }
     bool vuoto() const { return dati_.empty(); }

@@ -1,0 +1,80 @@
+#include "engine/busta.h"
+
+#include "engine/base64.h"
+#include "engine/cms.h"
+#include "engine/mime.h"
+
+namespace zomirel {
+
+namespace {
+
+// The octets of the OCTET STRING held by `campo`, joined when constructed.
+bool leggi_ottetti(const Bytes& campo, Bytes& out) {
+    ber::Lettore lettore(campo.vista);
+    ber::Elemento stringa;
+    return lettore.leggi_elemento(stringa) && ber::ottetti(stringa, out, campo);
+}
+
+// A document that is itself a SignedData is unwrapped in turn; anything
+// else, or an inner envelope that fails, is the document as it stands.
+Bytes documento_annidato(const Bytes& ottetti, int profondita) {
+    cms::ContentInfo info;
+    std::string errore;
+    if (!cms::leggi_content_info(ottetti.vista, info, errore) ||
+        !cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA)) {
+        return ottetti;
+    }
+    Esito<Bytes> interno = _estrai_contenuto(ottetti, profondita + 1);
+    return interno.ok() ? std::move(interno).valore() : ottetti;
+}
+
+// RFC 5652 5.2: the document is the eContent of encapContentInfo.
+Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& info, int profondita) {
+    cms::SignedData firmati;
+    std::string errore;
+    if (!info.contenuto) return Errore{"Busta non leggibile (SignedData): contenuto assente"};
+    if (!cms::leggi_signed_data(*info.contenuto, firmati, errore)) return Errore{errore};
+    if (!firmati.econtent) return Errore{"Firma detached: nessun documento da estrarre"};
+    Bytes ottetti;
+    if (!leggi_ottetti(dati.parte(*firmati.econtent), ottetti)) {
+        return Errore{"Contenuto non leggibile in questo file"};
+    }
+    if (ottetti.vista.empty()) return Errore{"Contenuto vuoto o non valido"};
+    return documento_annidato(ottetti, profondita);
+}
+
+}  // namespace
+
+Esito<Bytes> estrai_contenuto(Span data) { return _estrai_contenuto(Bytes::di(data), 0); }
+
+Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita) {
+    if (profondita > PROFONDITA_BUSTE) return Errore{"Busta non leggibile: troppi livelli annidati"};
+    const Bytes dati = _forse_base64(data);
+    cms::ContentInfo info;
+    std::string errore;
+    const bool busta = cms::leggi_content_info(dati.vista, info, errore);
+    // A DER envelope can carry MIME header text within its first bytes (a
+    // signed e-mail message); only data that is no envelope is MIME.
+    if (!busta && _sembra_mime(dati.vista)) return _estrai_da_mime(dati, profondita);
+    if (!busta) return Errore{errore};
+    if (cms::stesso_oid(info.tipo, cms::OID_TSD)) return _estrai_da_marca_temporale(dati, profondita);
+    if (!cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA)) return Errore{"Non è una busta CAdES valida"};
+    return estrai_da_signed_data(dati, info, profondita);
+}
+
+Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita) {
+    cms::ContentInfo info;
+    std::string errore;
+    if (!cms::leggi_content_info(raw.vista, info, errore)) return Errore{errore};
+    cms::TimeStampedData marca;
+    if (!info.contenuto || !cms::leggi_time_stamped_data(*info.contenuto, marca)) {
+        return Errore{"Marca temporale non leggibile"};
+    }
+    if (!marca.contenuto) return Errore{"Marca temporale senza documento incorporato"};
+    Bytes ottetti;
+    if (!ber::ottetti(*marca.contenuto, ottetti, raw)) return Errore{"Marca temporale non leggibile"};
+    if (ottetti.vista.empty()) return Errore{"Marca temporale senza documento incorporato"};
+    return documento_annidato(ottetti, profondita);
+}
+
+}  // namespace zomirel

@@ -15,6 +15,10 @@ std::vector<std::filesystem::path> elenca_albero(
     const std::filesystem::path& radice,
     const std::function<bool(const std::filesystem::path&)>& escludi);
 
+// Absolute and lexically normalised, without resolving links, and without
+// a trailing separator (except for the file system's root itself).
+std::filesystem::path percorso_assoluto(const std::filesystem::path& percorso);
+
 // True when a component of `cartella` equals "ZoMirel_Estratti".
 bool contiene_cartella_uscita(const std::filesystem::path& cartella);
 

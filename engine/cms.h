@@ -29,9 +29,9 @@ struct ContentInfo {
 // RFC 5652 5.1 SignedData, read as far as each field allows: a damaged
 // certificates field or signerInfos does not hide the content.
 struct SignedData {
-    // The element inside eContent [0] EXPLICIT (an OCTET STRING, primitive
-    // or constructed); absent for a detached signature.
-    std::optional<ber::Elemento> econtent;
+    // Contents of eContent [0] EXPLICIT, which should hold one OCTET STRING
+    // (primitive or constructed); absent for a detached signature.
+    std::optional<Span> econtent;
     // Contents of certificates [0] IMPLICIT; absent when missing or unreadable.
     std::optional<Span> certificati;
     // Contents of the signerInfos SET; absent when unreadable.

@@ -1,0 +1,233 @@
+#include "engine/estrazione.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/busta.h"
+#include "engine/cammino.h"
+#include "engine/costanti.h"
+#include "engine/file_sistema.h"
+#include "engine/nomi.h"
+
+namespace zomirel {
+
+namespace {
+
+using std::filesystem::path;
+
+template <typename T>
+Errore errore_di(const Esito<T>& esito) {
+    return Errore{esito.errore()};
+}
+
+path radice_uscita(const path& root, const std::string& out_dir) {
+    return out_dir.empty() ? root / OUTPUT_DIR_NAME : percorso_assoluto(out_dir);
+}
+
+// True for `uscita` itself and every folder below it, by plain text.
+bool sotto_uscita(const path& cartella, const std::string& uscita_con_separatore) {
+    const std::string& testo = cartella.native();
+    return testo.starts_with(uscita_con_separatore) ||
+           (testo.size() + 1 == uscita_con_separatore.size() && uscita_con_separatore.starts_with(testo));
+}
+
+// Where a file's document or copy goes, and the path its row shows.
+struct Posizione {
+    std::string rel;
+    path destinazione;
+};
+
+// A file outside the root (its relative path climbs with "..") goes into
+// the output root itself: nothing is ever written outside the output root.
+Posizione posizione_di(const path& file, const path& root, const path& uscita) {
+    const path rel = file.lexically_relative(root);
+    const path cartella_rel = file.parent_path().lexically_relative(root);
+    Posizione posizione;
+    posizione.rel = rel.empty() || rel == "." ? file.filename().native() : rel.native();
+    const bool nella_radice = cartella_rel.empty() || cartella_rel == "." || *cartella_rel.begin() == "..";
+    posizione.destinazione = nella_radice ? uscita : uscita / cartella_rel;
+    return posizione;
+}
+
+// The document of an envelope that lies in the mapped input is copied from
+// the file by the kernel, so a large document is never paged into memory.
+fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorgente,
+                                const fs::Contenuto& contenuto, Span documento) {
+    if (const std::optional<off_t> inizio = contenuto.posizione_mappata(documento)) {
+        return uscita.copia_da(sorgente.fd.get(), *inizio, static_cast<off_t>(documento.size()));
+    }
+    return uscita.scrivi(documento);
+}
+
+// One batch over a list: the output root and the last folder created in it.
+class Lotto {
+public:
+    Lotto(path root, path uscita, bool copia_altri)
+        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri), ultima_cartella_(uscita_) {}
+
+    RigaRisultato elabora(const path& file) {
+        Posizione posizione = posizione_di(file, root_, uscita_);
+        const std::string nome = file.filename().native();
+        RigaRisultato riga;
+        riga.rel = std::move(posizione.rel);
+        Esito<std::string> scritto = std::string();
+        if (e_nome_firmato(nome)) {
+            scritto = estrai(file, posizione.destinazione, _senza_p7m(nome), riga.firme);
+            riga.stato = Stato::ESTRATTO;
+        } else if (copia_altri_) {
+            scritto = copia(file, posizione.destinazione, nome);
+            riga.stato = Stato::COPIATO;
+        } else {
+            riga.stato = Stato::SALTATO;
+            return riga;
+        }
+        if (scritto.ok()) {
+            riga.out_path = std::move(scritto).valore();
+        } else {
+            riga = RigaRisultato{Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
+        }
+        return riga;
+    }
+
+private:
+    // Files of one folder follow each other in a walk: the folder is created once.
+    fs::Fallimento prepara_cartella(const path& cartella) {
+        if (cartella == ultima_cartella_) return std::nullopt;
+        if (fs::Fallimento f = fs::crea_cartelle(cartella)) return f;
+        ultima_cartella_ = cartella;
+        return std::nullopt;
+    }
+
+    Esito<std::string> estrai(const path& file, const path& destinazione, const std::string& nome_documento,
+                              std::vector<InfoFirma>& firme) {
+        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+        if (!sorgente.ok()) return errore_di(sorgente);
+        const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
+        if (!contenuto.ok()) return errore_di(contenuto);
+        const Span dati = contenuto.valore().dati();
+        const Esito<Bytes> documento = estrai_contenuto(dati);
+        if (!documento.ok()) return errore_di(documento);
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome_documento);
+        if (!uscita.ok()) return errore_di(uscita);
+        fs::FileUscita& file_uscita = uscita.valore();
+        if (fs::Fallimento f = scrivi_documento(file_uscita, sorgente.valore(), contenuto.valore(),
+                                                documento.valore().vista)) {
+            return *f;
+        }
+        if (fs::Fallimento f = file_uscita.chiudi()) return *f;
+        firme = estrai_info_firma(dati);
+        return file_uscita.percorso().native();
+    }
+
+    Esito<std::string> copia(const path& file, const path& destinazione, const std::string& nome) {
+        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+        if (!sorgente.ok()) return errore_di(sorgente);
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome);
+        if (!uscita.ok()) return errore_di(uscita);
+        fs::FileUscita& copia = uscita.valore();
+        const fs::Sorgente& origine = sorgente.valore();
+        if (fs::Fallimento f = copia.copia_da(origine.fd.get(), 0, origine.info.st_size)) return *f;
+        if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
+        if (fs::Fallimento f = copia.chiudi()) return *f;
+        return copia.percorso().native();
+    }
+
+    path root_;
+    path uscita_;
+    bool copia_altri_;
+    path ultima_cartella_;
+};
+
+void conta(RisultatoEstrazione& risultato, Stato stato) {
+    switch (stato) {
+        case Stato::ESTRATTO: ++risultato.estratti; break;
+        case Stato::COPIATO: ++risultato.copiati; break;
+        case Stato::SALTATO: ++risultato.saltati; break;
+        case Stato::ERRORE: ++risultato.errori; break;
+    }
+}
+
+// The longest common path of absolute paths, component by component.
+path percorso_comune(const std::vector<path>& percorsi) {
+    path comune = percorsi.front();
+    for (const path& percorso : percorsi) {
+        auto [fine_comune, fine_percorso] =
+            std::mismatch(comune.begin(), comune.end(), percorso.begin(), percorso.end());
+        path prefisso;
+        for (auto it = comune.begin(); it != fine_comune; ++it) prefisso /= *it;
+        comune = std::move(prefisso);
+    }
+    return comune;
+}
+
+path radice_della_selezione(const std::vector<path>& percorsi) {
+    if (percorsi.empty()) return percorso_assoluto(".");
+    if (percorsi.size() == 1) return percorsi.front().parent_path();
+    path comune = percorso_comune(percorsi);
+    std::error_code errore;
+    // All entries are the same file: the root is its folder.
+    if (std::find(percorsi.begin(), percorsi.end(), comune) != percorsi.end() && !std::filesystem::is_directory(comune, errore)) {
+        return comune.parent_path();
+    }
+    return comune;
+}
+
+}  // namespace
+
+std::string_view nome_stato(Stato stato) {
+    switch (stato) {
+        case Stato::ESTRATTO: return "ESTRATTO";
+        case Stato::COPIATO: return "COPIATO";
+        case Stato::SALTATO: return "SALTATO";
+        case Stato::ERRORE: break;
+    }
+    return "ERRORE";
+}
+
+Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<path>& file_list,
+                                          const OpzioniEstrazione& opzioni) {
+    const path uscita = radice_uscita(root, opzioni.out_dir);
+    if (fs::Fallimento f = fs::crea_cartelle(uscita)) return *f;
+    RisultatoEstrazione risultato;
+    risultato.percorso_uscita = uscita.native();
+    risultato.cartella_origine = root.native();
+    risultato.totale = file_list.size();
+    Lotto lotto(root, uscita, opzioni.copia_altri);
+    for (std::size_t i = 0; i < file_list.size(); ++i) {
+        if (opzioni.cancel_event && opzioni.cancel_event->load()) {
+            risultato.annullato = true;
+            break;
+        }
+        RigaRisultato riga = lotto.elabora(file_list[i]);
+        conta(risultato, riga.stato);
+        risultato.righe.push_back(std::move(riga));
+        if (opzioni.progress_callback) opzioni.progress_callback(i + 1, risultato.totale, risultato.righe.back().rel);
+    }
+    return risultato;
+}
+
+Esito<RisultatoEstrazione> elabora_cartella(const path& cartella_origine, const OpzioniEstrazione& opzioni) {
+    const path root = percorso_assoluto(cartella_origine);
+    std::string uscita = radice_uscita(root, opzioni.out_dir).native();
+    if (uscita.back() != '/') uscita += '/';
+    const std::vector<path> lista = elenca_albero(root, [&](const path& cartella) {
+        return contiene_cartella_uscita(cartella) || sotto_uscita(cartella, uscita);
+    });
+    return _elabora_lista(root, lista, opzioni);
+}
+
+Esito<RisultatoEstrazione> elabora_files(const std::vector<path>& paths, const OpzioniEstrazione& opzioni) {
+    std::vector<path> percorsi;
+    for (const path& p : paths) {
+        if (!p.empty()) percorsi.push_back(percorso_assoluto(p));
+    }
+    return _elabora_lista(radice_della_selezione(percorsi), percorsi, opzioni);
+}
+
+Esito<RisultatoEstrazione> elabora_file(const path& file_path, const OpzioniEstrazione& opzioni) {
+    return elabora_files({file_path}, opzioni);
+}
+
+}  // namespace zomirel

@@ -1,0 +1,72 @@
+#include "engine/nomi.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "engine/costanti.h"
+
+namespace zomirel {
+
+namespace {
+
+bool estensione_firmata(const std::string& estensione) {
+    const std::string e = minuscolo(estensione);
+    return std::find(SIGNED_EXTS.begin(), SIGNED_EXTS.end(), e) != SIGNED_EXTS.end();
+}
+
+// lstat, so that a dangling link or a folder of that name counts as taken.
+bool esiste(const std::filesystem::path& percorso) {
+    struct stat st;
+    return ::lstat(percorso.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string minuscolo(std::string_view testo) {
+    std::string risultato(testo);
+    for (char& c : risultato) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return risultato;
+}
+
+bool e_nome_firmato(std::string_view nome) {
+    const std::string basso = minuscolo(nome);
+    return std::any_of(SIGNED_EXTS.begin(), SIGNED_EXTS.end(),
+                       [&](std::string_view estensione) { return basso.ends_with(estensione); });
+}
+
+std::size_t lunghezza_estensione(const std::string& nome) {
+    const std::size_t punto = nome.rfind('.');
+    if (punto == std::string::npos) return 0;
+    // Leading dots belong to the stem: ".profile" and "..p7m" have no extension.
+    if (nome.find_first_not_of('.') >= punto) return 0;
+    return nome.size() - punto;
+}
+
+std::string _senza_p7m(const std::string& nome) {
+    std::string risultato = nome;
+    for (std::size_t n = lunghezza_estensione(risultato);
+         n > 0 && estensione_firmata(risultato.substr(risultato.size() - n));
+         n = lunghezza_estensione(risultato)) {
+        risultato.resize(risultato.size() - n);
+    }
+    return risultato;
+}
+
+std::string _nome_numerato(const std::string& nome, unsigned long n) {
+    const std::size_t lunghezza = lunghezza_estensione(nome);
+    const std::size_t fine_stem = nome.size() - lunghezza;
+    return nome.substr(0, fine_stem) + " (" + std::to_string(n) + ")" + nome.substr(fine_stem);
+}
+
+std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& nome) {
+    if (!esiste(dest_dir / nome)) return nome;
+    for (unsigned long n = 1;; ++n) {
+        std::string candidato = _nome_numerato(nome, n);
+        if (!esiste(dest_dir / candidato)) return candidato;
+    }
+}
+
+}  // namespace zomirel

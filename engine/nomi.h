@@ -2,8 +2,15 @@
 // Naming rules of the output tree.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zomirel {
+
+// ASCII letters folded to lower case; other bytes unchanged.
+std::string minuscolo(std::string_view testo);
+
+// True when `nome`, lower-cased, ends with one of SIGNED_EXTS.
+bool e_nome_firmato(std::string_view nome);
 
 // Length of the extension of `nome` (its last "." and what follows, when a
 // character other than "." stands before that dot), or 0 when it has none.

@@ -1,0 +1,131 @@
+#pragma once
+// POSIX file operations of the batch and the analysis. Sources are only
+// read: opened read-only, without touching their access time where the
+// system allows it. Output files are created exclusively, never through a
+// link, and removed again when writing them fails.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/esito.h"
+
+namespace zomirel::fs {
+
+// Empty on success, otherwise the failure for the user.
+using Fallimento = std::optional<Errore>;
+
+// Sources of at least this size are mapped instead of read into memory.
+inline constexpr std::size_t SOGLIA_MAPPATURA = 8u << 20;
+
+// The Italian prefix, ": " and the platform's text for `codice` (an errno):
+// "Lettura non riuscita: Permission denied".
+Errore errore_di_sistema(std::string_view prefisso, int codice);
+
+// Owns one file descriptor and closes it when destroyed.
+class Descrittore {
+public:
+    Descrittore() = default;
+    explicit Descrittore(int fd) : fd_(fd) {}
+    Descrittore(Descrittore&& altro) noexcept;
+    Descrittore& operator=(Descrittore&& altro) noexcept;
+    ~Descrittore();
+
+    int get() const { return fd_; }
+    // Closes now; returns the errno of a failed close (a late write error), or 0.
+    int chiudi();
+
+private:
+    int fd_ = -1;
+};
+
+// A regular file opened for reading only, with its status at opening.
+struct Sorgente {
+    Descrittore fd;
+    struct stat info {};
+};
+
+// Opens `percorso` (links followed) for reading. Anything but a regular
+// file is refused, so a FIFO or device in a tree cannot block or run on.
+Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso);
+
+// The bytes of a source, read into memory or mapped read-only.
+class Contenuto {
+public:
+    Span dati() const;
+    // Where `vista` starts in the file, when it lies inside the mapped
+    // bytes; a view the engine decoded into its own buffer has none.
+    std::optional<off_t> posizione_mappata(Span vista) const;
+
+private:
+    friend Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente);
+    struct Mappa;
+    std::vector<std::uint8_t> buffer_;
+    std::shared_ptr<Mappa> mappa_;
+};
+
+// The whole content of an opened source: files below SOGLIA_MAPPATURA are
+// read, larger ones mapped so that memory does not grow with them.
+Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente);
+
+// At most `massimo` bytes from the start of a file; empty when it cannot be read.
+std::vector<std::uint8_t> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo);
+
+// An output file being written. Unless chiudi() succeeds, the file is
+// removed again when this object goes, so no truncated file is left.
+class FileUscita {
+public:
+    FileUscita(Descrittore fd, std::filesystem::path percorso);
+    FileUscita(FileUscita&& altro) noexcept;
+    FileUscita& operator=(FileUscita&&) = delete;
+    ~FileUscita();
+
+    int fd() const { return fd_.get(); }
+    const std::filesystem::path& percorso() const { return percorso_; }
+
+    Fallimento scrivi(Span dati);
+    // `lunghezza` bytes of `sorgente` from `inizio`, copied in the kernel
+    // where possible (stops early at the source's end).
+    Fallimento copia_da(int sorgente, off_t inizio, off_t lunghezza);
+    // Closes the file and keeps it; on failure it is removed.
+    Fallimento chiudi();
+
+private:
+    Descrittore fd_;
+    std::filesystem::path percorso_;
+    bool completato_ = false;
+};
+
+// Creates `nome` in `cartella` with O_EXCL, or, when something of that
+// name exists (a dangling link too), "stem (1)ext", "stem (2)ext" and so
+// on: a name taken by another program in the meantime is never overwritten.
+Esito<FileUscita> crea_file_libero(const std::filesystem::path& cartella, const std::string& nome);
+
+// Creates a folder with any missing parents; an existing folder is fine.
+Fallimento crea_cartelle(const std::filesystem::path& cartella);
+
+// Gives `copia` the permission bits, extended attributes and access and
+// modification times of `sorgente`. Attributes the target cannot hold are
+// left out; the times come last so that nothing changes them afterwards.
+Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia);
+
+enum class TipoVoce { cartella, collegamento_a_cartella, altro };
+
+struct Voce {
+    std::string nome;
+    TipoVoce tipo;
+};
+
+// The entries of a folder in the order the file system lists them, without
+// "." and "..", or nullopt when the folder cannot be listed.
+std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella);
+
+}  // namespace zomirel::fs

@@ -1,0 +1,56 @@
+#include "reports/riepilogo.h"
+
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "engine/nomi.h"
+
+namespace zomirel {
+
+std::vector<GruppoFirmatario> gruppi_firmatari(
+    const RisultatoEstrazione& risultato,
+    const std::function<std::string(const InfoFirma&)>& intestazione) {
+    // std::string orders by unsigned bytes, which for UTF-8 is code point order.
+    std::map<std::string, std::set<std::string>> gruppi;
+    for (const RigaRisultato& riga : risultato.righe) {
+        if (riga.stato != Stato::ESTRATTO) continue;
+        const std::string documento = nome_documento(riga.rel);
+        for (const InfoFirma& firma : riga.firme) gruppi[intestazione(firma)].insert(documento);
+    }
+    std::vector<GruppoFirmatario> elenco;
+    elenco.reserve(gruppi.size());
+    for (auto& [titolo, documenti] : gruppi)
+        elenco.push_back({titolo, std::vector<std::string>(documenti.begin(), documenti.end())});
+    return elenco;
+}
+
+std::string nome_documento(const std::string& rel) {
+#ifdef _WIN32
+    const auto separatore = rel.find_last_of("\\/");
+#else
+    const auto separatore = rel.find_last_of('/');
+#endif
+    const std::string ultimo = separatore == std::string::npos ? rel : rel.substr(separatore + 1);
+    return _senza_p7m(ultimo);
+}
+
+std::string timbro_orario(std::chrono::system_clock::time_point quando) {
+    const std::time_t secondi = std::chrono::system_clock::to_time_t(quando);
+    std::tm locale{};
+#ifdef _WIN32
+    localtime_s(&locale, &secondi);
+#else
+    localtime_r(&secondi, &locale);
+#endif
+    char testo[64];
+    return std::string(testo, std::strftime(testo, sizeof testo, "%d/%m/%Y %H:%M:%S", &locale));
+}
+
+std::string riga_file(const RigaRisultato& riga) {
+    std::string stato(nome_stato(riga.stato));
+    if (stato.size() < 8) stato.append(8 - stato.size(), ' ');
+    return "[" + stato + "] " + riga.rel;
+}
+
+}  // namespace zomirel

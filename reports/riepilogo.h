@@ -1,0 +1,38 @@
+#pragma once
+// What the text and the PDF report have in common: the signer groups, the
+// time stamp and the start of a file's line.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/estrazione.h"
+#include "engine/firme.h"
+
+namespace zomirel {
+
+// The documents signed by one signer, under the heading that names it.
+struct GruppoFirmatario {
+    std::string intestazione;
+    std::vector<std::string> documenti;  // distinct, ascending by code point
+};
+
+// Groups the "ESTRATTO" rows by the heading of each of their signers. A
+// document goes under every signer of its row, by its source name without
+// signature extensions. Groups come in ascending code point order of their
+// heading (UTF-8 bytes compare in code point order).
+std::vector<GruppoFirmatario> gruppi_firmatari(
+    const RisultatoEstrazione& risultato,
+    const std::function<std::string(const InfoFirma&)>& intestazione);
+
+// The name a report lists for a row: the last component of `rel` without
+// its signature extensions.
+std::string nome_documento(const std::string& rel);
+
+// Local date and time as "dd/mm/yyyy hh:mm:ss".
+std::string timbro_orario(std::chrono::system_clock::time_point quando);
+
+// "[", the status padded to 8 characters, "] " and `rel`.
+std::string riga_file(const RigaRisultato& riga);
+
+}  // namespace zomirel

@@ -1,0 +1,13 @@
+#pragma once
+// The log text for an error that escaped an interface callback.
+#include <exception>
+#include <string>
+
+namespace zomirel {
+
+// "Errore UI: " followed by the error's type and message, then one line per
+// call that led to the caller of this function, innermost first. Meant to be
+// called from the handler that caught the error, and logged as one entry.
+std::string testo_errore_ui(std::exception_ptr errore) noexcept;
+
+}  // namespace zomirel

@@ -1,0 +1,64 @@
+#pragma once
+// Real envelopes for tests, made with OpenSSL: certificates issued by one
+// test CA, SignedData attached, detached or streamed as BER, EnvelopedData,
+// and their PEM and base64 text forms.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include "tests/support/der.h"
+
+namespace zomirel::prova {
+
+struct Certificato {
+    std::shared_ptr<X509> cert;
+    std::shared_ptr<EVP_PKEY> chiave;
+};
+
+struct OpzioniCertificato {
+    std::string cn = "Mario Rossi";
+    std::string seriale_hex = "01";               // any length
+    std::string scadenza = "20301231235959Z";     // notAfter: GeneralizedTime, or UTCTime "YYMMDDHHMMSSZ"
+    std::vector<std::pair<std::string, std::string>> altri_campi;  // extra subject fields after CN, {"O","Studio"}
+    bool senza_cn = false;
+    std::optional<Certificato> emittente;  // absent: the test CA
+};
+
+// A certificate with an EC P-256 key, issued by the test CA (made once per
+// process) unless another issuer is given. A `scadenza` that OpenSSL rejects as a time is stored as it is,
+// so tests can carry times outside the calendar. Every builder here throws
+// std::runtime_error when OpenSSL fails, which fails the calling test.
+Certificato certificato(const OpzioniCertificato& o = {});
+// The test CA itself.
+const Certificato& autorita();
+// The DER encoding of a certificate, for hand-assembled envelopes.
+Byte der(const Certificato& c);
+
+struct OpzioniFirma {
+    std::vector<Certificato> firmatari;  // empty: one default signer
+    bool detached = false;
+    bool streaming = false;  // BER: indefinite lengths and a constructed eContent
+    bool senza_certificati = false;
+    bool keyid = false;      // sid as subjectKeyIdentifier
+    std::vector<Certificato> certificati_extra;
+};
+
+// SignedData ContentInfo with `documento` attached (unless detached).
+Byte firma(const Byte& documento, const OpzioniFirma& o = {});
+// EnvelopedData ContentInfo for the default certificate.
+Byte cifra(const Byte& documento);
+
+// PEM armour "-----BEGIN <etichetta>-----", lines of 64, LF.
+std::string pem(const Byte& der, std::string_view etichetta = "CMS");
+// Base64 in lines of `colonne` characters (0: all on one line), each line,
+// the last too, followed by `fine_riga`.
+std::string base64_a_righe(const Byte& der, std::size_t colonne, std::string_view fine_riga);
+
+}  // namespace zomirel::prova
