@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/estrazione.h"
+#include "reports/report_pdf.h"
+#include "reports/report_testo.h"
 
 namespace zomirel {
 namespace {
@@ -24,7 +26,7 @@ namespace {
 constexpr std::string_view PROGRAMMA = "zomirel-estrai";
 
 constexpr std::string_view AIUTO =
-    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] PERCORSO...\n"
+    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... PERCORSO...\n"
     "\n"
     "Estrae i documenti contenuti nei file firmati (.p7m, .m7m, .tsd) e li scrive\n"
     "in una cartella di uscita che riproduce l'albero di origine. I file di origine\n"
@@ -38,12 +40,16 @@ constexpr std::string_view AIUTO =
     "                  all'origine)\n"
     "  --no-copy       non copia i file non firmati\n"
     "  --json          stampa il risultato completo come oggetto JSON\n"
+    "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
+    "                  uscita e ne stampa il percorso (ripetibile)\n"
     "  -h, --help      mostra questo aiuto\n"
     "\n"
     "Ctrl-C interrompe l'elaborazione dopo il file in corso.\n"
     "\n"
-    "Codici di uscita: 0 nessun errore, 1 alcuni file non elaborati (righe ERRORE),\n"
-    "2 elaborazione non avviata (uso errato, cartella di uscita non creabile).\n";
+    "Codici di uscita:\n"
+    "  0  nessun errore\n"
+    "  1  alcuni file non elaborati (righe ERRORE) o un report non scritto\n"
+    "  2  elaborazione non avviata (uso errato, cartella di uscita non creabile)\n";
 
 constexpr int ESCE_SENZA_ERRORI = 0;
 constexpr int ESCE_CON_ERRORI = 1;
@@ -54,6 +60,8 @@ struct Comando {
     bool copia_altri = true;
     bool json = false;
     bool aiuto = false;
+    bool report_txt = false;
+    bool report_pdf = false;
     std::vector<std::string> percorsi;
 };
 
@@ -78,6 +86,11 @@ Esito<Comando> leggi_comando(int argc, char** argv) {
             comando.out = argv[i];
         } else if (arg.starts_with("--out=")) {
             comando.out = arg.substr(6);
+        } else if (arg == "--report") {
+            if (++i == argc) return Errore{"l'opzione --report richiede txt o pdf"};
+            const std::string_view tipo = argv[i];
+            if (tipo != "txt" && tipo != "pdf") return Errore{"tipo di report sconosciuto: " + std::string(tipo)};
+            (tipo == "txt" ? comando.report_txt : comando.report_pdf) = true;
         } else {
             return Errore{"opzione sconosciuta: " + std::string(arg)};
         }
@@ -204,6 +217,24 @@ void stampa_json(const RisultatoEstrazione& risultato) {
               << '\n';
 }
 
+// Writes the asked reports into the output root; their paths go to standard
+// output, or to standard error when it carries the JSON. False if one failed.
+bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& risultato) {
+    std::ostream& uscita = comando.json ? std::cerr : std::cout;
+    bool riusciti = true;
+    const auto annota = [&](const Esito<std::filesystem::path>& report) {
+        if (report.ok()) {
+            uscita << "Report: " << report.valore().string() << '\n';
+        } else {
+            std::cerr << PROGRAMMA << ": " << report.errore() << '\n';
+            riusciti = false;
+        }
+    };
+    if (comando.report_txt) annota(scrivi_report(risultato));
+    if (comando.report_pdf) annota(scrivi_report_pdf(risultato));
+    return riusciti;
+}
+
 int non_avviato(const std::string& messaggio, bool suggerisci_aiuto) {
     std::cerr << PROGRAMMA << ": " << messaggio << '\n';
     if (suggerisci_aiuto) std::cerr << "Usare «" << PROGRAMMA << " --help» per l'aiuto.\n";
@@ -237,7 +268,8 @@ int esegui(int argc, char** argv) {
     } else {
         stampa_testo(risultato);
     }
-    return risultato.errori > 0 ? ESCE_CON_ERRORI : ESCE_SENZA_ERRORI;
+    const bool report_scritti = scrivi_report_richiesti(comando, risultato);
+    return risultato.errori > 0 || !report_scritti ? ESCE_CON_ERRORI : ESCE_SENZA_ERRORI;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -55,11 +56,14 @@ bool armatura(Span resto) {
            resto[i + 3] == '-' && resto[i + 4] == '-';
 }
 
-// Calls `fai(c)` for every character of the joined lines, in order: armour
-// lines, line breaks, spaces and tabs are left out. Stops early, answering
-// false, when `fai` does or when a byte from 0x80 up turns up in an armour line.
+bool di_testo(std::uint8_t c) { return classe(c) == Classe::lettera || classe(c) == Classe::pad; }
+
+// Calls `fai(tratto)` for every run of letters and pads, in order, leaving
+// out armour lines, line breaks, spaces and tabs. Answers false at the first
+// byte that no base64 text may hold (one from 0x80 up, in an armour line
+// too), or when `fai` does.
 template <typename F>
-bool per_ogni_carattere(Span testo, F&& fai) {
+bool per_ogni_tratto(Span testo, F&& fai) {
     const std::size_t n = testo.size();
     for (std::size_t i = 0; i < n; ++i) {  // each round is one line and its break
         if (armatura(testo.subspan(i))) {
@@ -68,8 +72,14 @@ bool per_ogni_carattere(Span testo, F&& fai) {
             }
             continue;
         }
-        for (; i < n && classe(testo[i]) != Classe::a_capo; ++i) {
-            if (classe(testo[i]) != Classe::spazio && !fai(testo[i])) return false;
+        while (i < n && classe(testo[i]) != Classe::a_capo) {
+            if (classe(testo[i]) == Classe::spazio) {
+                ++i;
+                continue;
+            }
+            const std::size_t inizio = i;
+            while (i < n && di_testo(testo[i])) ++i;
+            if (i == inizio || !fai(testo.subspan(inizio, i - inizio))) return false;
         }
     }
     return true;
@@ -85,19 +95,15 @@ struct Misura {
 // The pad may only be the last one or two characters, and the characters
 // must form whole groups of four.
 bool misura(Span testo, Misura& m) {
-    bool dopo_pad = false;
-    const bool buono = per_ogni_carattere(testo, [&](std::uint8_t c) {
-        switch (classe(c)) {
-        case Classe::lettera:
-            if (dopo_pad) return false;
-            break;
-        case Classe::pad:
-            dopo_pad = true;
-            ++m.pad;
-            break;
-        default: return false;
+    const bool buono = per_ogni_tratto(testo, [&](Span tratto) {
+        for (std::uint8_t c : tratto) {
+            if (classe(c) == Classe::pad) {
+                ++m.pad;
+            } else if (m.pad > 0) {
+                return false;  // a letter after the pad
+            }
         }
-        ++m.caratteri;
+        m.caratteri += tratto.size();
         return true;
     });
     return buono && m.caratteri > 0 && m.caratteri % 4 == 0 && m.pad <= 2;
@@ -118,9 +124,15 @@ bool decodifica(Span testo, const Misura& m, std::vector<std::uint8_t>& out) {
         pieno = 0;
         return true;
     };
-    const bool buono = per_ogni_carattere(testo, [&](std::uint8_t c) {
-        lettere[pieno++] = c;
-        return pieno < BLOCCO || svuota();
+    const bool buono = per_ogni_tratto(testo, [&](Span tratto) {
+        while (!tratto.empty()) {
+            const std::size_t quanti = std::min(tratto.size(), BLOCCO - pieno);
+            std::copy_n(tratto.begin(), quanti, lettere.begin() + static_cast<std::ptrdiff_t>(pieno));
+            pieno += quanti;
+            tratto = tratto.subspan(quanti);
+            if (pieno == BLOCCO && !svuota()) return false;
+        }
+        return true;
     });
     if (!buono || !svuota() || scritti != out.size()) return false;
     // EVP_DecodeBlock counts the pad characters as zero bytes.

@@ -68,24 +68,14 @@ public:
     RigaRisultato elabora(const path& file) {
         Posizione posizione = posizione_di(file, root_, uscita_);
         const std::string nome = file.filename().native();
-        RigaRisultato riga;
-        riga.rel = std::move(posizione.rel);
-        Esito<std::string> scritto = std::string();
-        if (e_nome_firmato(nome)) {
-            scritto = estrai(file, posizione.destinazione, _senza_p7m(nome), riga.firme);
-            riga.stato = Stato::ESTRATTO;
-        } else if (copia_altri_) {
-            scritto = copia(file, posizione.destinazione, nome);
-            riga.stato = Stato::COPIATO;
-        } else {
-            riga.stato = Stato::SALTATO;
-            return riga;
-        }
-        if (scritto.ok()) {
-            riga.out_path = std::move(scritto).valore();
-        } else {
-            riga = RigaRisultato{Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
-        }
+        RigaRisultato riga{Stato::SALTATO, std::move(posizione.rel), {}, {}, std::nullopt};
+        const bool firmato = e_nome_firmato(nome);
+        if (!firmato && !copia_altri_) return riga;
+        Esito<std::string> scritto = firmato ? estrai(file, posizione.destinazione, _senza_p7m(nome), riga.firme)
+                                             : copia(file, posizione.destinazione, nome);
+        if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
+        riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
+        riga.out_path = std::move(scritto).valore();
         return riga;
     }
 

@@ -4,11 +4,13 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include <openssl/asn1.h>
 #include <openssl/crypto.h>
-#include <openssl/x509.h>
 #include <openssl/objects.h>
+#include <openssl/x509.h>
 
 #include "engine/base64.h"
 #include "engine/cms.h"
@@ -35,8 +37,7 @@ struct DatiCertificato {
 
 using MappaCertificati = std::map<Seriale, DatiCertificato>;
 
-// RFC 5280 times carry no fractions and validity includes its last second,
-// so the clock is compared at whole seconds.
+// A UTC calendar time as an instant; valid for any tm from ASN1_TIME_to_tm.
 sys_seconds istante(const std::tm& t) {
     const std::chrono::year_month_day giorno{std::chrono::year{t.tm_year + 1900},
                                              std::chrono::month{static_cast<unsigned>(t.tm_mon + 1)},
@@ -67,8 +68,8 @@ bool converti_tempo(const ASN1_TIME* t, std::tm& out) {
 }
 
 void leggi_scadenza(const ASN1_TIME* fine, DatiCertificato& out) {
+    if (fine == nullptr) return;  // ASN1_TIME_to_tm would read the clock instead
     std::tm t{};
-    if (fine == nullptr) return;
     if (!converti_tempo(fine, t)) {
         out.scade = testo_tempo(fine);
         return;
@@ -93,19 +94,60 @@ bool seriale_di(const X509* cert, Seriale& out) {
     return true;
 }
 
+struct CertificatoLetto {
+    Seriale seriale;
+    DatiCertificato dati;
+};
+
+std::optional<CertificatoLetto> decodifica_certificato(Span der) {
+    const unsigned char* p = der.data();
+    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
+                                                      &X509_free);
+    CertificatoLetto letto;
+    if (!cert || !seriale_di(cert.get(), letto.seriale)) return std::nullopt;
+    letto.dati.nome = _cn(X509_get_subject_name(cert.get()));
+    leggi_scadenza(X509_get0_notAfter(cert.get()), letto.dati);
+    return letto;
+}
+
+// Decoding a certificate costs far more than reading the rest of an envelope
+// (OpenSSL hands its public key to the provider decoders), and a folder
+// usually holds many files signed by the same few people: decoded
+// certificates are remembered by their encoding, failures included.
+class MemoriaCertificati {
+public:
+    std::optional<CertificatoLetto> decodifica(Span der) {
+        std::string chiave(der.begin(), der.end());
+        {
+            std::lock_guard<std::mutex> blocco(blocco_);
+            const auto trovato = voci_.find(chiave);
+            if (trovato != voci_.end()) return trovato->second;
+        }
+        std::optional<CertificatoLetto> letto = decodifica_certificato(der);
+        std::lock_guard<std::mutex> blocco(blocco_);
+        if (voci_.size() >= MASSIMO_VOCI) voci_.clear();
+        voci_.emplace(std::move(chiave), letto);
+        return letto;
+    }
+
+private:
+    static constexpr std::size_t MASSIMO_VOCI = 256;
+    std::mutex blocco_;
+    std::unordered_map<std::string, std::optional<CertificatoLetto>> voci_;
+};
+
+MemoriaCertificati& memoria_certificati() {
+    static MemoriaCertificati memoria;
+    return memoria;
+}
+
 // One CertificateChoices entry (RFC 5652 10.2.2). Only a plain Certificate
 // counts; attribute certificates and other formats are skipped, and so is
 // a certificate that OpenSSL cannot decode.
 void aggiungi_certificato(const ber::Elemento& voce, MappaCertificati& mappa) {
     if (voce.tag != ber::SEQUENCE) return;
-    const unsigned char* p = voce.intero.data();
-    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(voce.intero.size())),
-                                                      &X509_free);
-    Seriale seriale;
-    if (!cert || !seriale_di(cert.get(), seriale)) return;
-    DatiCertificato dati{_cn(X509_get_subject_name(cert.get())), std::nullopt, {}};
-    leggi_scadenza(X509_get0_notAfter(cert.get()), dati);
-    mappa.insert_or_assign(std::move(seriale), std::move(dati));  // the later one wins
+    std::optional<CertificatoLetto> letto = memoria_certificati().decodifica(voce.intero);
+    if (letto) mappa.insert_or_assign(std::move(letto->seriale), std::move(letto->dati));  // the later one wins
 }
 
 MappaCertificati mappa_certificati(const std::optional<Span>& certificati) {
@@ -208,6 +250,8 @@ std::vector<InfoFirma> estrai_info_firma(Span data) {
 std::vector<InfoFirma> estrai_info_firma(Span data, std::chrono::system_clock::time_point ora) {
     std::vector<InfoFirma> firmatari;
     try {
+        // Certificate times carry whole seconds and validity includes the
+        // last one, so the clock is compared at whole seconds too.
         raccogli_firmatari(data, floor<seconds>(ora), firmatari);
     } catch (...) {
         // Out of memory half-way: what was gathered stands.

@@ -119,7 +119,7 @@ Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risult
                                                std::chrono::system_clock::time_point ora) {
     Esito<std::string> documento = impagina(risultato, ora);
     if (!documento.ok()) return Errore{documento.errore()};
-    return sostituisci_file(std::filesystem::path(risultato.percorso_uscita) / "ZoMirel_report.pdf",
+    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.pdf"),
                             documento.valore());
 }
 

@@ -72,7 +72,7 @@ Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato,
         testo += riga;
         testo += FINE_RIGA;
     }
-    return sostituisci_file(std::filesystem::path(risultato.percorso_uscita) / "ZoMirel_report.txt", testo);
+    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.txt"), testo);
 }
 
 Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato) {

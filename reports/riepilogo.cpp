@@ -53,4 +53,14 @@ std::string riga_file(const RigaRisultato& riga) {
     return "[" + stato + "] " + riga.rel;
 }
 
+std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome) {
+    const std::filesystem::path uscita(risultato.percorso_uscita);
+    const std::string previsto = (uscita / nome).string();
+    for (const RigaRisultato& riga : risultato.righe) {
+        // A copied or extracted file of that name is a result, not an old report.
+        if (riga.out_path == previsto) return uscita / _nome_libero(uscita, nome);
+    }
+    return uscita / nome;
+}
+
 }  // namespace zomirel

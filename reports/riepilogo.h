@@ -2,6 +2,7 @@
 // What the text and the PDF report have in common: the signer groups, the
 // time stamp and the start of a file's line.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ std::string nome_documento(const std::string& rel);
 
 // Local date and time as "dd/mm/yyyy hh:mm:ss".
 std::string timbro_orario(std::chrono::system_clock::time_point quando);
+
+// Where a report named `nome` goes: the output root joined with `nome`,
+// which replaces an earlier report, unless the batch itself wrote a
+// document of that name there; then the first free name beside it.
+std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome);
 
 // "[", the status padded to 8 characters, "] " and `rel`.
 std::string riga_file(const RigaRisultato& riga);

@@ -213,6 +213,7 @@
           .nota { color: #5b6778; font-size: 12px; }
           table { border-collapse: collapse; width: 100%; }
           table.voci { width: auto; }
+          table.compatta { width: auto; min-width: 60%; }
           table.voci th { text-align: left; font-weight: normal; color: #5b6778; padding: 1px 14px 1px 0; vertical-align: top; white-space: nowrap; }
           table.voci td { padding: 1px 0; vertical-align: top; }
           table.elenco th { background: #eef2f7; color: #33465f; font-weight: 600; text-align: left;
@@ -633,7 +634,7 @@
         <h3>Sconti e maggiorazioni sul documento</h3>
         <div>
           <xsl:for-each select="$doc/*[local-name()='ScontoMaggiorazione']">
-            <xsl:call-template name="sconto"/>
+            <div><xsl:call-template name="sconto"/></div>
           </xsl:for-each>
         </div>
       </xsl:if>
@@ -747,28 +748,26 @@
     </div>
   </xsl:template>
 
-  <!-- One ScontoMaggiorazione: "Sconto 10.00%", "Maggiorazione 5.00", both when both are given. -->
+  <!-- One ScontoMaggiorazione as text: "Sconto 10.00%", "Maggiorazione 5.00", both when both are given. -->
   <xsl:template name="sconto">
-    <span class="dettaglio">
+    <xsl:choose>
+      <xsl:when test="normalize-space(*[local-name()='Tipo'])='SC'">Sconto</xsl:when>
+      <xsl:when test="normalize-space(*[local-name()='Tipo'])='MG'">Maggiorazione</xsl:when>
+      <xsl:otherwise><xsl:value-of select="*[local-name()='Tipo']"/></xsl:otherwise>
+    </xsl:choose>
+    <xsl:if test="*[local-name()='Percentuale']">
+      <xsl:value-of select="concat(' ', *[local-name()='Percentuale'], '%')"/>
+    </xsl:if>
+    <xsl:if test="*[local-name()='Importo']">
       <xsl:choose>
-        <xsl:when test="normalize-space(*[local-name()='Tipo'])='SC'">Sconto</xsl:when>
-        <xsl:when test="normalize-space(*[local-name()='Tipo'])='MG'">Maggiorazione</xsl:when>
-        <xsl:otherwise><xsl:value-of select="*[local-name()='Tipo']"/></xsl:otherwise>
+        <xsl:when test="*[local-name()='Percentuale']">
+          <xsl:value-of select="concat(' (importo ', *[local-name()='Importo'], ')')"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat(' ', *[local-name()='Importo'])"/>
+        </xsl:otherwise>
       </xsl:choose>
-      <xsl:if test="*[local-name()='Percentuale']">
-        <xsl:value-of select="concat(' ', *[local-name()='Percentuale'], '%')"/>
-      </xsl:if>
-      <xsl:if test="*[local-name()='Importo']">
-        <xsl:choose>
-          <xsl:when test="*[local-name()='Percentuale']">
-            <xsl:value-of select="concat(' (importo ', *[local-name()='Importo'], ')')"/>
-          </xsl:when>
-          <xsl:otherwise>
-            <xsl:value-of select="concat(' ', *[local-name()='Importo'])"/>
-          </xsl:otherwise>
-        </xsl:choose>
-      </xsl:if>
-    </span>
+    </xsl:if>
   </xsl:template>
 
   <!-- ===================================================== references -->
@@ -778,11 +777,23 @@
     <xsl:variable name="documenti" select="$generali/*[local-name()='DatiOrdineAcquisto' or local-name()='DatiContratto'
       or local-name()='DatiConvenzione' or local-name()='DatiRicezione' or local-name()='DatiFattureCollegate']"/>
     <xsl:if test="$documenti">
+      <xsl:variable name="con_data" select="$documenti/*[local-name()='Data']"/>
+      <xsl:variable name="con_item" select="$documenti/*[local-name()='NumItem']"/>
+      <xsl:variable name="con_commessa" select="$documenti/*[local-name()='CodiceCommessaConvenzione']"/>
+      <xsl:variable name="con_cup" select="$documenti/*[local-name()='CodiceCUP']"/>
+      <xsl:variable name="con_cig" select="$documenti/*[local-name()='CodiceCIG']"/>
+      <xsl:variable name="con_linee" select="$documenti/*[local-name()='RiferimentoNumeroLinea']"/>
       <h3>Documenti collegati</h3>
       <table class="elenco">
         <tr>
-          <th>Riferimento</th><th>Id documento</th><th>Data</th><th>Num. item</th>
-          <th>Codice commessa/convenzione</th><th>CUP</th><th>CIG</th><th>Linee</th>
+          <th>Riferimento</th>
+          <th>Id documento</th>
+          <xsl:if test="$con_data"><th>Data</th></xsl:if>
+          <xsl:if test="$con_item"><th>Num. item</th></xsl:if>
+          <xsl:if test="$con_commessa"><th>Codice commessa/convenzione</th></xsl:if>
+          <xsl:if test="$con_cup"><th>CUP</th></xsl:if>
+          <xsl:if test="$con_cig"><th>CIG</th></xsl:if>
+          <xsl:if test="$con_linee"><th>Linee</th></xsl:if>
         </tr>
         <xsl:for-each select="$documenti">
           <tr>
@@ -796,18 +807,18 @@
               </xsl:choose>
             </td>
             <td><xsl:value-of select="*[local-name()='IdDocumento']"/></td>
-            <td class="num">
-              <xsl:call-template name="data">
-                <xsl:with-param name="d" select="*[local-name()='Data']"/>
-              </xsl:call-template>
-            </td>
-            <td><xsl:value-of select="*[local-name()='NumItem']"/></td>
-            <td><xsl:value-of select="*[local-name()='CodiceCommessaConvenzione']"/></td>
-            <td><xsl:value-of select="*[local-name()='CodiceCUP']"/></td>
-            <td><xsl:value-of select="*[local-name()='CodiceCIG']"/></td>
-            <td>
-              <xsl:call-template name="elenco-linee"/>
-            </td>
+            <xsl:if test="$con_data">
+              <td>
+                <xsl:call-template name="data">
+                  <xsl:with-param name="d" select="*[local-name()='Data']"/>
+                </xsl:call-template>
+              </td>
+            </xsl:if>
+            <xsl:if test="$con_item"><td><xsl:value-of select="*[local-name()='NumItem']"/></td></xsl:if>
+            <xsl:if test="$con_commessa"><td><xsl:value-of select="*[local-name()='CodiceCommessaConvenzione']"/></td></xsl:if>
+            <xsl:if test="$con_cup"><td><xsl:value-of select="*[local-name()='CodiceCUP']"/></td></xsl:if>
+            <xsl:if test="$con_cig"><td><xsl:value-of select="*[local-name()='CodiceCIG']"/></td></xsl:if>
+            <xsl:if test="$con_linee"><td><xsl:call-template name="elenco-linee"/></td></xsl:if>
           </tr>
         </xsl:for-each>
       </table>
@@ -826,8 +837,11 @@
 
     <xsl:if test="$generali/*[local-name()='DatiDDT']">
       <h3>Documenti di trasporto (DDT)</h3>
-      <table class="elenco">
-        <tr><th>Numero DDT</th><th>Data DDT</th><th>Linee</th></tr>
+      <table class="elenco compatta">
+        <tr>
+          <th>Numero DDT</th><th>Data DDT</th>
+          <xsl:if test="$generali/*[local-name()='DatiDDT']/*[local-name()='RiferimentoNumeroLinea']"><th>Linee</th></xsl:if>
+        </tr>
         <xsl:for-each select="$generali/*[local-name()='DatiDDT']">
           <tr>
             <td><xsl:value-of select="*[local-name()='NumeroDDT']"/></td>
@@ -836,7 +850,9 @@
                 <xsl:with-param name="d" select="*[local-name()='DataDDT']"/>
               </xsl:call-template>
             </td>
-            <td><xsl:call-template name="elenco-linee"/></td>
+            <xsl:if test="$generali/*[local-name()='DatiDDT']/*[local-name()='RiferimentoNumeroLinea']">
+              <td><xsl:call-template name="elenco-linee"/></td>
+            </xsl:if>
           </tr>
         </xsl:for-each>
       </table>
@@ -864,10 +880,12 @@
                 <xsl:with-param name="anagrafica" select="$vettore/*[local-name()='Anagrafica']"/>
               </xsl:call-template>
               <xsl:for-each select="$vettore/*[local-name()='IdFiscaleIVA']">
-                <xsl:value-of select="concat(' · Partita IVA ', *[local-name()='IdPaese'], *[local-name()='IdCodice'])"/>
+                <span class="dettaglio">
+                  <xsl:value-of select="concat('Partita IVA ', *[local-name()='IdPaese'], *[local-name()='IdCodice'])"/>
+                </span>
               </xsl:for-each>
               <xsl:for-each select="$vettore/*[local-name()='CodiceFiscale']">
-                <xsl:value-of select="concat(' · Codice fiscale ', .)"/>
+                <span class="dettaglio"><xsl:value-of select="concat('Codice fiscale ', .)"/></span>
               </xsl:for-each>
             </td>
           </tr>
@@ -944,6 +962,7 @@
 
   <xsl:template name="linee">
     <xsl:param name="linee"/>
+    <xsl:variable name="con_quantita" select="$linee/*[local-name()='Quantita']"/>
     <xsl:variable name="con_unita" select="$linee/*[local-name()='UnitaMisura']"/>
     <xsl:variable name="con_sconti" select="$linee/*[local-name()='ScontoMaggiorazione']"/>
     <h3>Dettaglio beni e servizi</h3>
@@ -951,7 +970,7 @@
       <tr>
         <th class="num">N.</th>
         <th>Descrizione</th>
-        <th class="num">Quantità</th>
+        <xsl:if test="$con_quantita"><th class="num">Quantità</th></xsl:if>
         <xsl:if test="$con_unita"><th>U.M.</th></xsl:if>
         <th class="num">Prezzo unitario</th>
         <xsl:if test="$con_sconti"><th>Sconti / maggiorazioni</th></xsl:if>
@@ -965,13 +984,13 @@
             <xsl:value-of select="*[local-name()='Descrizione']"/>
             <xsl:call-template name="dettagli-linea"/>
           </td>
-          <td class="num"><xsl:value-of select="*[local-name()='Quantita']"/></td>
+          <xsl:if test="$con_quantita"><td class="num"><xsl:value-of select="*[local-name()='Quantita']"/></td></xsl:if>
           <xsl:if test="$con_unita"><td><xsl:value-of select="*[local-name()='UnitaMisura']"/></td></xsl:if>
           <td class="num"><xsl:value-of select="*[local-name()='PrezzoUnitario']"/></td>
           <xsl:if test="$con_sconti">
             <td>
               <xsl:for-each select="*[local-name()='ScontoMaggiorazione']">
-                <xsl:call-template name="sconto"/>
+                <span class="dettaglio"><xsl:call-template name="sconto"/></span>
               </xsl:for-each>
             </td>
           </xsl:if>
@@ -1039,27 +1058,39 @@
   <!-- Simplified invoices: one DatiBeniServizi per item, with its amount and VAT. -->
   <xsl:template name="beni-semplificati">
     <xsl:param name="beni"/>
+    <xsl:variable name="con_aliquota" select="$beni/*[local-name()='DatiIVA']/*[local-name()='Aliquota']"/>
+    <xsl:variable name="con_imposta" select="$beni/*[local-name()='DatiIVA']/*[local-name()='Imposta']"/>
+    <xsl:variable name="con_natura" select="$beni/*[local-name()='Natura']"/>
+    <xsl:variable name="con_norma" select="$beni/*[local-name()='RiferimentoNormativo']"/>
     <h3>Beni e servizi</h3>
     <table class="elenco">
       <tr>
-        <th>Descrizione</th><th class="num">Importo</th><th class="num">Aliquota IVA %</th>
-        <th class="num">Imposta</th><th>Natura</th><th>Riferimento normativo</th>
+        <th>Descrizione</th>
+        <th class="num">Importo</th>
+        <xsl:if test="$con_aliquota"><th class="num">Aliquota IVA %</th></xsl:if>
+        <xsl:if test="$con_imposta"><th class="num">Imposta</th></xsl:if>
+        <xsl:if test="$con_natura"><th>Natura</th></xsl:if>
+        <xsl:if test="$con_norma"><th>Riferimento normativo</th></xsl:if>
       </tr>
       <xsl:for-each select="$beni">
         <tr>
           <td><xsl:value-of select="*[local-name()='Descrizione']"/></td>
           <td class="num"><xsl:value-of select="*[local-name()='Importo']"/></td>
-          <td class="num"><xsl:value-of select="*[local-name()='DatiIVA']/*[local-name()='Aliquota']"/></td>
-          <td class="num"><xsl:value-of select="*[local-name()='DatiIVA']/*[local-name()='Imposta']"/></td>
-          <td>
-            <xsl:if test="*[local-name()='Natura']">
+          <xsl:if test="$con_aliquota">
+            <td class="num"><xsl:value-of select="*[local-name()='DatiIVA']/*[local-name()='Aliquota']"/></td>
+          </xsl:if>
+          <xsl:if test="$con_imposta">
+            <td class="num"><xsl:value-of select="*[local-name()='DatiIVA']/*[local-name()='Imposta']"/></td>
+          </xsl:if>
+          <xsl:if test="$con_natura">
+            <td>
               <xsl:call-template name="codice">
                 <xsl:with-param name="tabella" select="$NATURE"/>
                 <xsl:with-param name="valore" select="*[local-name()='Natura']"/>
               </xsl:call-template>
-            </xsl:if>
-          </td>
-          <td><xsl:value-of select="*[local-name()='RiferimentoNormativo']"/></td>
+            </td>
+          </xsl:if>
+          <xsl:if test="$con_norma"><td><xsl:value-of select="*[local-name()='RiferimentoNormativo']"/></td></xsl:if>
         </tr>
       </xsl:for-each>
     </table>
@@ -1067,37 +1098,47 @@
 
   <xsl:template name="riepilogo">
     <xsl:param name="righe"/>
+    <xsl:variable name="con_natura" select="$righe/*[local-name()='Natura']"/>
+    <xsl:variable name="con_spese" select="$righe/*[local-name()='SpeseAccessorie']"/>
+    <xsl:variable name="con_arrotondamento" select="$righe/*[local-name()='Arrotondamento']"/>
+    <xsl:variable name="con_esigibilita" select="$righe/*[local-name()='EsigibilitaIVA']"/>
+    <xsl:variable name="con_norma" select="$righe/*[local-name()='RiferimentoNormativo']"/>
     <h3>Riepilogo IVA</h3>
-    <table class="elenco">
+    <table class="elenco compatta">
       <tr>
-        <th class="num">Aliquota IVA %</th><th>Natura</th><th class="num">Spese accessorie</th>
-        <th class="num">Arrotondamento</th><th class="num">Imponibile</th><th class="num">Imposta</th>
-        <th>Esigibilità</th><th>Riferimento normativo</th>
+        <th class="num">Aliquota IVA %</th>
+        <xsl:if test="$con_natura"><th>Natura</th></xsl:if>
+        <xsl:if test="$con_spese"><th class="num">Spese accessorie</th></xsl:if>
+        <xsl:if test="$con_arrotondamento"><th class="num">Arrotondamento</th></xsl:if>
+        <th class="num">Imponibile</th>
+        <th class="num">Imposta</th>
+        <xsl:if test="$con_esigibilita"><th>Esigibilità IVA</th></xsl:if>
+        <xsl:if test="$con_norma"><th>Riferimento normativo</th></xsl:if>
       </tr>
       <xsl:for-each select="$righe">
         <tr>
           <td class="num"><xsl:value-of select="*[local-name()='AliquotaIVA']"/></td>
-          <td>
-            <xsl:if test="*[local-name()='Natura']">
+          <xsl:if test="$con_natura">
+            <td>
               <xsl:call-template name="codice">
                 <xsl:with-param name="tabella" select="$NATURE"/>
                 <xsl:with-param name="valore" select="*[local-name()='Natura']"/>
               </xsl:call-template>
-            </xsl:if>
-          </td>
-          <td class="num"><xsl:value-of select="*[local-name()='SpeseAccessorie']"/></td>
-          <td class="num"><xsl:value-of select="*[local-name()='Arrotondamento']"/></td>
+            </td>
+          </xsl:if>
+          <xsl:if test="$con_spese"><td class="num"><xsl:value-of select="*[local-name()='SpeseAccessorie']"/></td></xsl:if>
+          <xsl:if test="$con_arrotondamento"><td class="num"><xsl:value-of select="*[local-name()='Arrotondamento']"/></td></xsl:if>
           <td class="num"><xsl:value-of select="*[local-name()='ImponibileImporto']"/></td>
           <td class="num"><xsl:value-of select="*[local-name()='Imposta']"/></td>
-          <td>
-            <xsl:if test="*[local-name()='EsigibilitaIVA']">
+          <xsl:if test="$con_esigibilita">
+            <td>
               <xsl:call-template name="codice">
                 <xsl:with-param name="tabella" select="$ESIGIBILITA"/>
                 <xsl:with-param name="valore" select="*[local-name()='EsigibilitaIVA']"/>
               </xsl:call-template>
-            </xsl:if>
-          </td>
-          <td><xsl:value-of select="*[local-name()='RiferimentoNormativo']"/></td>
+            </td>
+          </xsl:if>
+          <xsl:if test="$con_norma"><td><xsl:value-of select="*[local-name()='RiferimentoNormativo']"/></td></xsl:if>
         </tr>
       </xsl:for-each>
     </table>
@@ -1126,11 +1167,13 @@
 
   <xsl:template name="casse">
     <xsl:param name="righe"/>
+    <xsl:variable name="con_note" select="$righe/*[local-name()='Natura' or local-name()='Ritenuta' or local-name()='RiferimentoAmministrazione']"/>
     <h3>Cassa previdenziale</h3>
     <table class="elenco">
       <tr>
         <th>Cassa</th><th class="num">Aliquota %</th><th class="num">Imponibile</th><th class="num">Contributo</th>
-        <th class="num">IVA %</th><th>Note</th>
+        <th class="num">IVA %</th>
+        <xsl:if test="$con_note"><th>Note</th></xsl:if>
       </tr>
       <xsl:for-each select="$righe">
         <tr>
@@ -1144,17 +1187,19 @@
           <td class="num"><xsl:value-of select="*[local-name()='ImponibileCassa']"/></td>
           <td class="num"><xsl:value-of select="*[local-name()='ImportoContributoCassa']"/></td>
           <td class="num"><xsl:value-of select="*[local-name()='AliquotaIVA']"/></td>
-          <td>
-            <xsl:if test="*[local-name()='Natura']">
-              <span class="dettaglio"><xsl:value-of select="concat('Natura ', *[local-name()='Natura'])"/></span>
-            </xsl:if>
-            <xsl:if test="normalize-space(*[local-name()='Ritenuta'])='SI'">
-              <span class="dettaglio">Soggetto a ritenuta</span>
-            </xsl:if>
-            <xsl:for-each select="*[local-name()='RiferimentoAmministrazione']">
-              <span class="dettaglio"><xsl:value-of select="concat('Riferimento amministrazione: ', .)"/></span>
-            </xsl:for-each>
-          </td>
+          <xsl:if test="$con_note">
+            <td>
+              <xsl:if test="*[local-name()='Natura']">
+                <span class="dettaglio"><xsl:value-of select="concat('Natura ', *[local-name()='Natura'])"/></span>
+              </xsl:if>
+              <xsl:if test="normalize-space(*[local-name()='Ritenuta'])='SI'">
+                <span class="dettaglio">Soggetto a ritenuta</span>
+              </xsl:if>
+              <xsl:for-each select="*[local-name()='RiferimentoAmministrazione']">
+                <span class="dettaglio"><xsl:value-of select="concat('Riferimento amministrazione: ', .)"/></span>
+              </xsl:for-each>
+            </td>
+          </xsl:if>
         </tr>
       </xsl:for-each>
     </table>
@@ -1173,12 +1218,22 @@
         </xsl:call-template>
       </xsl:if>
     </h3>
-    <xsl:if test="*[local-name()='DettaglioPagamento']">
-      <table class="elenco">
+    <xsl:variable name="dettagli" select="*[local-name()='DettaglioPagamento']"/>
+    <xsl:variable name="con_scadenza" select="$dettagli/*[local-name()='DataScadenzaPagamento'
+      or local-name()='DataRiferimentoTerminiPagamento' or local-name()='GiorniTerminiPagamento']"/>
+    <xsl:variable name="con_coordinate" select="$dettagli/*[local-name()='IBAN' or local-name()='IstitutoFinanziario'
+      or local-name()='ABI' or local-name()='CAB' or local-name()='BIC' or local-name()='CodicePagamento'
+      or local-name()='ScontoPagamentoAnticipato' or local-name()='PenalitaPagamentiRitardati'
+      or local-name()='CognomeQuietanzante' or local-name()='NomeQuietanzante']"/>
+    <xsl:if test="$dettagli">
+      <table class="elenco compatta">
         <tr>
-          <th>Modalità</th><th>Scadenza</th><th class="num">Importo</th><th>Coordinate di pagamento</th>
+          <th>Modalità</th>
+          <xsl:if test="$con_scadenza"><th>Scadenza</th></xsl:if>
+          <th class="num">Importo</th>
+          <xsl:if test="$con_coordinate"><th>Coordinate di pagamento</th></xsl:if>
         </tr>
-        <xsl:for-each select="*[local-name()='DettaglioPagamento']">
+        <xsl:for-each select="$dettagli">
           <tr>
             <td>
               <xsl:call-template name="codice">
@@ -1189,75 +1244,79 @@
                 <span class="dettaglio"><xsl:value-of select="concat('Beneficiario: ', .)"/></span>
               </xsl:for-each>
             </td>
-            <td>
-              <xsl:call-template name="data">
-                <xsl:with-param name="d" select="*[local-name()='DataScadenzaPagamento']"/>
-              </xsl:call-template>
-              <xsl:if test="*[local-name()='DataRiferimentoTerminiPagamento'] or *[local-name()='GiorniTerminiPagamento']">
-                <span class="dettaglio">
-                  <xsl:if test="*[local-name()='GiorniTerminiPagamento']">
-                    <xsl:value-of select="concat(*[local-name()='GiorniTerminiPagamento'], ' giorni')"/>
-                  </xsl:if>
-                  <xsl:if test="*[local-name()='DataRiferimentoTerminiPagamento']">
-                    <xsl:text> dal </xsl:text>
-                    <xsl:call-template name="data">
-                      <xsl:with-param name="d" select="*[local-name()='DataRiferimentoTerminiPagamento']"/>
-                    </xsl:call-template>
-                  </xsl:if>
-                </span>
-              </xsl:if>
-            </td>
+            <xsl:if test="$con_scadenza">
+              <td>
+                <xsl:call-template name="data">
+                  <xsl:with-param name="d" select="*[local-name()='DataScadenzaPagamento']"/>
+                </xsl:call-template>
+                <xsl:if test="*[local-name()='DataRiferimentoTerminiPagamento'] or *[local-name()='GiorniTerminiPagamento']">
+                  <span class="dettaglio">
+                    <xsl:if test="*[local-name()='GiorniTerminiPagamento']">
+                      <xsl:value-of select="concat(*[local-name()='GiorniTerminiPagamento'], ' giorni')"/>
+                    </xsl:if>
+                    <xsl:if test="*[local-name()='DataRiferimentoTerminiPagamento']">
+                      <xsl:text> dal </xsl:text>
+                      <xsl:call-template name="data">
+                        <xsl:with-param name="d" select="*[local-name()='DataRiferimentoTerminiPagamento']"/>
+                      </xsl:call-template>
+                    </xsl:if>
+                  </span>
+                </xsl:if>
+              </td>
+            </xsl:if>
             <td class="num"><xsl:value-of select="*[local-name()='ImportoPagamento']"/></td>
-            <td>
-              <xsl:for-each select="*[local-name()='IBAN']">
-                <div><xsl:value-of select="concat('IBAN ', .)"/></div>
-              </xsl:for-each>
-              <xsl:for-each select="*[local-name()='IstitutoFinanziario']">
-                <span class="dettaglio"><xsl:value-of select="."/></span>
-              </xsl:for-each>
-              <xsl:if test="*[local-name()='ABI' or local-name()='CAB' or local-name()='BIC']">
-                <span class="dettaglio">
-                  <xsl:for-each select="*[local-name()='ABI' or local-name()='CAB' or local-name()='BIC']">
-                    <xsl:if test="position() &gt; 1"> · </xsl:if>
-                    <xsl:value-of select="concat(local-name(), ' ', .)"/>
-                  </xsl:for-each>
-                </span>
-              </xsl:if>
-              <xsl:for-each select="*[local-name()='CodicePagamento']">
-                <span class="dettaglio"><xsl:value-of select="concat('Codice pagamento: ', .)"/></span>
-              </xsl:for-each>
-              <xsl:for-each select="*[local-name()='ScontoPagamentoAnticipato']">
-                <span class="dettaglio">
-                  <xsl:value-of select="concat('Sconto per pagamento anticipato ', .)"/>
-                  <xsl:if test="../*[local-name()='DataLimitePagamentoAnticipato']">
-                    <xsl:text> entro il </xsl:text>
-                    <xsl:call-template name="data">
-                      <xsl:with-param name="d" select="../*[local-name()='DataLimitePagamentoAnticipato']"/>
-                    </xsl:call-template>
-                  </xsl:if>
-                </span>
-              </xsl:for-each>
-              <xsl:for-each select="*[local-name()='PenalitaPagamentiRitardati']">
-                <span class="dettaglio">
-                  <xsl:value-of select="concat('Penale per ritardo ', .)"/>
-                  <xsl:if test="../*[local-name()='DataDecorrenzaPenale']">
-                    <xsl:text> dal </xsl:text>
-                    <xsl:call-template name="data">
-                      <xsl:with-param name="d" select="../*[local-name()='DataDecorrenzaPenale']"/>
-                    </xsl:call-template>
-                  </xsl:if>
-                </span>
-              </xsl:for-each>
-              <xsl:for-each select="*[local-name()='CognomeQuietanzante' or local-name()='NomeQuietanzante'][1]">
-                <span class="dettaglio">
-                  <xsl:value-of select="normalize-space(concat('Quietanzante: ', ../*[local-name()='TitoloQuietanzante'], ' ',
-                    ../*[local-name()='NomeQuietanzante'], ' ', ../*[local-name()='CognomeQuietanzante']))"/>
-                  <xsl:for-each select="../*[local-name()='CFQuietanzante']">
-                    <xsl:value-of select="concat(' · ', .)"/>
-                  </xsl:for-each>
-                </span>
-              </xsl:for-each>
-            </td>
+            <xsl:if test="$con_coordinate">
+              <td>
+                <xsl:for-each select="*[local-name()='IBAN']">
+                  <div><xsl:value-of select="concat('IBAN ', .)"/></div>
+                </xsl:for-each>
+                <xsl:for-each select="*[local-name()='IstitutoFinanziario']">
+                  <span class="dettaglio"><xsl:value-of select="."/></span>
+                </xsl:for-each>
+                <xsl:if test="*[local-name()='ABI' or local-name()='CAB' or local-name()='BIC']">
+                  <span class="dettaglio">
+                    <xsl:for-each select="*[local-name()='ABI' or local-name()='CAB' or local-name()='BIC']">
+                      <xsl:if test="position() &gt; 1"> · </xsl:if>
+                      <xsl:value-of select="concat(local-name(), ' ', .)"/>
+                    </xsl:for-each>
+                  </span>
+                </xsl:if>
+                <xsl:for-each select="*[local-name()='CodicePagamento']">
+                  <span class="dettaglio"><xsl:value-of select="concat('Codice pagamento: ', .)"/></span>
+                </xsl:for-each>
+                <xsl:for-each select="*[local-name()='ScontoPagamentoAnticipato']">
+                  <span class="dettaglio">
+                    <xsl:value-of select="concat('Sconto per pagamento anticipato ', .)"/>
+                    <xsl:if test="../*[local-name()='DataLimitePagamentoAnticipato']">
+                      <xsl:text> entro il </xsl:text>
+                      <xsl:call-template name="data">
+                        <xsl:with-param name="d" select="../*[local-name()='DataLimitePagamentoAnticipato']"/>
+                      </xsl:call-template>
+                    </xsl:if>
+                  </span>
+                </xsl:for-each>
+                <xsl:for-each select="*[local-name()='PenalitaPagamentiRitardati']">
+                  <span class="dettaglio">
+                    <xsl:value-of select="concat('Penale per ritardo ', .)"/>
+                    <xsl:if test="../*[local-name()='DataDecorrenzaPenale']">
+                      <xsl:text> dal </xsl:text>
+                      <xsl:call-template name="data">
+                        <xsl:with-param name="d" select="../*[local-name()='DataDecorrenzaPenale']"/>
+                      </xsl:call-template>
+                    </xsl:if>
+                  </span>
+                </xsl:for-each>
+                <xsl:for-each select="*[local-name()='CognomeQuietanzante' or local-name()='NomeQuietanzante'][1]">
+                  <span class="dettaglio">
+                    <xsl:value-of select="normalize-space(concat('Quietanzante: ', ../*[local-name()='TitoloQuietanzante'], ' ',
+                      ../*[local-name()='NomeQuietanzante'], ' ', ../*[local-name()='CognomeQuietanzante']))"/>
+                    <xsl:for-each select="../*[local-name()='CFQuietanzante']">
+                      <xsl:value-of select="concat(' · ', .)"/>
+                    </xsl:for-each>
+                  </span>
+                </xsl:for-each>
+              </td>
+            </xsl:if>
           </tr>
         </xsl:for-each>
       </table>
@@ -1270,7 +1329,7 @@
   <xsl:template name="allegati">
     <xsl:param name="allegati"/>
     <h3>Allegati</h3>
-    <table class="elenco">
+    <table class="elenco compatta">
       <tr><th>Nome</th><th>Formato</th><th>Compressione</th><th>Descrizione</th></tr>
       <xsl:for-each select="$allegati">
         <tr>

@@ -49,9 +49,6 @@ std::string tipo_e_messaggio(const std::exception_ptr& errore) {
 }
 
 #ifdef ZOMIREL_CATENA_CHIAMATE
-// Frames of this file that the trace leaves out: this function and
-// testo_errore_ui, so the trace starts at the handler.
-constexpr int FRAME_PROPRI = 2;
 constexpr int FRAME_MASSIMI = 64;
 
 std::string descrivi_chiamata(void* ritorno) {
@@ -71,27 +68,36 @@ std::string descrivi_chiamata(void* ritorno) {
     }
     return riga;
 }
-#endif
 
-// Kept out of line so that the count of own frames holds.
-[[gnu::noinline]] std::string catena_di_chiamate() {
+// One line per call, starting at the frame that `ritorno` returns into, so
+// that neither this file nor a sanitizer's wrapper shows; all frames when
+// that one is not found.
+std::string catena_di_chiamate(void* ritorno) {
+    void* ritorni[FRAME_MASSIMI];
+    const int quanti = backtrace(ritorni, FRAME_MASSIMI);
+    int primo = 0;
+    while (primo < quanti && ritorni[primo] != ritorno) {
+        ++primo;
+    }
+    if (primo == quanti) {
+        primo = 0;
+    }
     std::string righe;
-#ifdef ZOMIREL_CATENA_CHIAMATE
-    void* ritorni[FRAME_MASSIMI + FRAME_PROPRI];
-    const int quanti = backtrace(ritorni, FRAME_MASSIMI + FRAME_PROPRI);
-    for (int i = FRAME_PROPRI; i < quanti; ++i) {
+    for (int i = primo; i < quanti; ++i) {
         righe += "\n  " + descrivi_chiamata(ritorni[i]);
     }
-#endif
     return righe;
 }
+#endif
 
 }  // namespace
 
 std::string testo_errore_ui(std::exception_ptr errore) noexcept {
     try {
         std::string testo = "Errore UI: " + tipo_e_messaggio(errore);
-        testo += catena_di_chiamate();
+#ifdef ZOMIREL_CATENA_CHIAMATE
+        testo += catena_di_chiamate(__builtin_return_address(0));
+#endif
         return testo;
     } catch (...) {
         return "Errore UI: ";

@@ -41,7 +41,8 @@ std::error_code scrivi_su_disco(const std::filesystem::path& file, std::string_v
 }
 
 void rendi_durevole_la_cartella(const std::filesystem::path&) {
-    // The rename below goes through MoveFileEx, whose entry is journalled by NTFS.
+    // Windows has no flush for a folder entry; after a power cut the rename
+    // may be undone, which still leaves the old file whole.
 }
 
 #else

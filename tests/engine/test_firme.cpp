@@ -32,8 +32,8 @@ std::string firmatari_di(const Byte& busta, system_clock::time_point ora = ADESS
     return descrivi(estrai_info_firma(Span(busta), ora));
 }
 
-// OpenSSL writes SignerInfos as a DER SET, sorted by encoding: where the
-// order is not the point, compare the records sorted.
+// OpenSSL sorts the SignerInfos it writes: where the order is not the
+// point, compare the records sorted.
 std::string firmatari_in_ordine(const Byte& busta) {
     std::vector<InfoFirma> firmatari = estrai_info_firma(Span(busta), ADESSO);
     std::sort(firmatari.begin(), firmatari.end(), [](const auto& a, const auto& b) { return a.nome < b.nome; });
@@ -161,8 +161,8 @@ TEST(Firme, FirmatariSenzaCertificato) {
     EXPECT_EQ(firmatari_di(firma(documento(), keyid)), "Sconosciuto | - | ?");
 }
 
-// Hand-assembled envelopes keep the encoded order of certificates and
-// SignerInfos, which OpenSSL would sort.
+// Hand-assembled envelopes keep certificates and SignerInfos in the order
+// given, which OpenSSL would sort.
 TEST(Firme, MappaDeiCertificatiPerNumeroDiSerie) {
     const Certificato altra_ca = con("Altra CA", "CB");
     OpzioniCertificato di_altra_ca;

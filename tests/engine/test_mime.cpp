@@ -63,11 +63,20 @@ std::string multipart(const std::vector<Parte>& parti, const std::string& confin
 
 std::string messaggio(const std::vector<Parte>& parti) { return "MIME-Version: 1.0\r\n" + multipart(parti); }
 
+std::string in_testo(const Esito<Bytes>& e) {
+    return e.ok() ? std::string(e.valore().vista.begin(), e.valore().vista.end()) : "!" + e.errore();
+}
+
 // The document, or the error's message prefixed with "!".
 std::string esito(const std::string& input) {
     const Byte dati = prova::bytes(input);
-    const Esito<Bytes> e = _estrai_da_mime(Bytes::di(dati), 0);
-    return e.ok() ? std::string(e.valore().vista.begin(), e.valore().vista.end()) : "!" + e.errore();
+    return in_testo(_estrai_da_mime(Bytes::di(dati), 0));
+}
+
+// The same through the engine's entry point, which sniffs the input first.
+std::string esito_completo(const std::string& input) {
+    const Byte dati = prova::bytes(input);
+    return in_testo(estrai_contenuto(dati));
 }
 
 TEST(SembraMime, CercaIMarcatoriNeiPrimi300ByteSenzaBadareAlleMaiuscole) {
@@ -126,7 +135,8 @@ TEST(Mime, OrdineDeiCandidati) {
 // Without a Content-Type, or with one that does not parse, an entity is
 // text/plain (RFC 2045 5.2): not marked, tried after the marked ones.
 TEST(Mime, TipoAssenteOInvalidoValeTextPlain) {
-    for (const std::string tipo : {"", "bogus", "application/"}) {
+    const char* const tipi[] = {"", "bogus", "application/"};
+    for (const char* tipo : tipi) {
         SCOPED_TRACE(tipo);
         EXPECT_EQ(esito(messaggio({{"application/octet-stream", busta_di("marcata")}, {tipo, busta_di("altra")}})),
                   "marcata");
@@ -164,8 +174,9 @@ TEST(Mime, SenzaBustaFirmata) {
     EXPECT_EQ(esito("content-type: senza intestazioni vere"), NESSUNA);
     EXPECT_EQ(esito(""), NESSUNA);
     // A detached signature is no document: the container has none to give.
-    EXPECT_EQ(esito(messaggio({{"application/pkcs7-signature", prova::firma(prova::bytes("x"), {.detached = true})}})),
-              NESSUNA);
+    prova::OpzioniFirma staccata;
+    staccata.detached = true;
+    EXPECT_EQ(esito(messaggio({{"application/pkcs7-signature", prova::firma(prova::bytes("x"), staccata)}})), NESSUNA);
 }
 
 TEST(Mime, ContenitoriDentroContenitori) {
@@ -192,16 +203,10 @@ TEST(Mime, IContenitoriInCandidatiSiFermanoAlLimite) {
 TEST(Mime, EntraDaEstraiContenuto) {
     const std::string m7m = "Mime-Version: 1.0\r\n" + multipart({{"application/pkcs7-mime", prova::firma(prova::bytes("m7m"))},
                                                                 {"application/timestamp-reply", prova::bytes("token")}});
-    EXPECT_EQ(testo(Byte(estrai_contenuto(prova::bytes(m7m)).valore().vista.begin(),
-                         estrai_contenuto(prova::bytes(m7m)).valore().vista.end())),
-              "m7m");
+    EXPECT_EQ(esito_completo(m7m), "m7m");
     // The whole container stored as base64 text.
-    const Esito<Bytes> da_testo = estrai_contenuto(prova::bytes(prova::base64_a_righe(prova::bytes(m7m), 64, "\r\n")));
-    ASSERT_TRUE(da_testo.ok()) << da_testo.errore();
-    EXPECT_EQ(std::string(da_testo.valore().vista.begin(), da_testo.valore().vista.end()), "m7m");
-    const Esito<Bytes> vuoto = estrai_contenuto(prova::bytes(messaggio({{"text/plain", prova::bytes("Ciao")}})));
-    ASSERT_FALSE(vuoto.ok());
-    EXPECT_EQ("!" + vuoto.errore(), NESSUNA);
+    EXPECT_EQ(esito_completo(prova::base64_a_righe(prova::bytes(m7m), 64, "\r\n")), "m7m");
+    EXPECT_EQ(esito_completo(messaggio({{"text/plain", prova::bytes("Ciao")}})), NESSUNA);
 }
 
 // Hostile shapes must end in the error, without exhausting the stack.

@@ -26,15 +26,16 @@ struct OpzioniCertificato {
     std::string cn = "Mario Rossi";
     std::string seriale_hex = "01";               // any length
     std::string scadenza = "20301231235959Z";     // notAfter: GeneralizedTime, or UTCTime "YYMMDDHHMMSSZ"
-    std::vector<std::pair<std::string, std::string>> altri_campi;  // extra subject fields after CN, {"O","Studio"}
+    std::vector<std::pair<std::string, std::string>> altri_campi{};  // extra subject fields after CN, {"O","Studio"}
     bool senza_cn = false;
-    std::optional<Certificato> emittente;  // absent: the test CA
+    std::optional<Certificato> emittente{};  // absent: the test CA
 };
 
 // A certificate with an EC P-256 key, issued by the test CA (made once per
-// process) unless another issuer is given. A `scadenza` that OpenSSL rejects as a time is stored as it is,
-// so tests can carry times outside the calendar. Every builder here throws
-// std::runtime_error when OpenSSL fails, which fails the calling test.
+// process) unless another issuer is given. A `scadenza` that OpenSSL
+// rejects as a time is stored as it is, so tests can carry times outside
+// the calendar. Every builder here throws std::runtime_error when OpenSSL
+// fails, which fails the calling test.
 Certificato certificato(const OpzioniCertificato& o = {});
 // The test CA itself.
 const Certificato& autorita();
@@ -42,15 +43,19 @@ const Certificato& autorita();
 Byte der(const Certificato& c);
 
 struct OpzioniFirma {
-    std::vector<Certificato> firmatari;  // empty: one default signer
+    std::vector<Certificato> firmatari{};  // empty: one default signer
     bool detached = false;
     bool streaming = false;  // BER: indefinite lengths and a constructed eContent
     bool senza_certificati = false;
     bool keyid = false;      // sid as subjectKeyIdentifier
-    std::vector<Certificato> certificati_extra;
+    std::vector<Certificato> certificati_extra{};
 };
 
 // SignedData ContentInfo with `documento` attached (unless detached).
+// OpenSSL writes certificates and SignerInfos as DER SETs, sorted by their
+// encoding, and ECDSA signatures vary in length from one call to the next:
+// tests that depend on either order assemble the envelope by hand
+// (signed_data, signer_info_seriale, der).
 Byte firma(const Byte& documento, const OpzioniFirma& o = {});
 // EnvelopedData ContentInfo for the default certificate.
 Byte cifra(const Byte& documento);

@@ -1,0 +1,399 @@
+// Invoice preview: libxml2 parses the invoice, libxslt applies the display
+// stylesheet, the page goes to the temporary folder and to the browser.
+#include "reports/anteprima_fattura.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/imports.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "engine/nomi.h"
+#include "reports/sostituzione_file.h"
+
+namespace zomirel {
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view FINE_RIGA = "\r\n";
+#else
+constexpr std::string_view FINE_RIGA = "\n";
+#endif
+
+constexpr std::string_view PREFISSO_ANTEPRIMA = "ZoMirel_";
+constexpr std::string_view SUFFISSO_ANTEPRIMA = ".html";
+
+// Network off; entities stay references (no XML_PARSE_NOENT), no DTD is
+// loaded, no XInclude.
+constexpr int OPZIONI_FATTURA = XML_PARSE_NONET;
+
+std::string utf8(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return {u.begin(), u.end()};
+}
+
+fs::path da_utf8(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+template <auto Libera>
+struct Liberatore {
+    template <typename T>
+    void operator()(T* p) const { Libera(p); }
+};
+using DocumentoXml = std::unique_ptr<xmlDoc, Liberatore<xmlFreeDoc>>;
+using ContestoParser = std::unique_ptr<xmlParserCtxt, Liberatore<xmlFreeParserCtxt>>;
+using FoglioStile = std::unique_ptr<xsltStylesheet, Liberatore<xsltFreeStylesheet>>;
+using PermessiXslt = std::unique_ptr<xsltSecurityPrefs, Liberatore<xsltFreeSecurityPrefs>>;
+using ContestoXslt = std::unique_ptr<xsltTransformContext, Liberatore<xsltFreeTransformContext>>;
+
+// ---------------------------------------------------------------- file access
+
+int valore_esadecimale(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decodifica_percento(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const int alto = s[i] == '%' && i + 2 < s.size() ? valore_esadecimale(s[i + 1]) : -1;
+        const int basso = alto >= 0 ? valore_esadecimale(s[i + 2]) : -1;
+        if (basso >= 0) {
+            out += static_cast<char>(alto * 16 + basso);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The local file that a reference handed to a loader names: a plain path, or
+// a "file:" URI of this machine. Empty for anything else.
+fs::path file_riferito(std::string_view rif) {
+    if (rif.starts_with("file:")) {
+        std::string_view resto = rif.substr(5);
+        if (resto.starts_with("//localhost/")) resto.remove_prefix(11);
+        else if (resto.starts_with("//")) resto.remove_prefix(2);
+        if (!resto.starts_with("/")) return {};
+        std::string percorso = decodifica_percento(resto);
+#ifdef _WIN32
+        if (percorso.size() >= 3 && percorso[2] == ':') percorso.erase(0, 1);  // "/C:/x"
+#endif
+        return da_utf8(percorso);
+    }
+    if (rif.find("://") != std::string_view::npos) return {};
+    return da_utf8(rif);
+}
+
+bool stesso_file(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
+}
+
+// The only file the entity loader may open on this thread: the stylesheet of
+// the render in progress, and nothing between renders.
+thread_local fs::path foglio_consentito;
+
+// Replaces libxml2's loader for the whole process, so no external entity,
+// DTD or document is fetched through any route, by the parser or by libxslt.
+xmlParserInputPtr carica_solo_foglio(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (url != nullptr && stesso_file(file_riferito(url), foglio_consentito))
+        return xmlNoNetExternalEntityLoader(url, id, ctxt);
+    return nullptr;
+}
+
+// document() and the like may read the stylesheet itself and nothing else.
+int legge_solo_foglio(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* valore) {
+    if (ctxt == nullptr || ctxt->style == nullptr || ctxt->style->doc == nullptr ||
+        ctxt->style->doc->URL == nullptr || valore == nullptr)
+        return 0;
+    const auto* url = reinterpret_cast<const char*>(ctxt->style->doc->URL);
+    return stesso_file(file_riferito(valore), file_riferito(url)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+// What libxml2 and libxslt report during one render: the parser's first
+// error, and the text of the other messages (libxslt's among them).
+struct Diagnostica {
+    std::string errore_xml;
+    std::string testo;
+
+    std::string messaggio(std::string_view se_vuoto) const {
+        std::string m = errore_xml;
+        std::string riga;
+        for (char c : testo + "\n") {
+            if (c != '\n') {
+                riga += c;
+                continue;
+            }
+            const auto inizio = riga.find_first_not_of(" \t");
+            if (inizio != std::string::npos) m += (m.empty() ? "" : "; ") + riga.substr(inizio);
+            riga.clear();
+        }
+        if (m.size() > 600) m = m.substr(0, 600) + "...";
+        return m.empty() ? std::string(se_vuoto) : m;
+    }
+};
+
+#if LIBXML_VERSION >= 21200
+using ErroreXml = const xmlError*;
+#else
+using ErroreXml = xmlErrorPtr;
+#endif
+
+void raccogli_errore_xml(void* ctx, ErroreXml e) {
+    auto* d = static_cast<Diagnostica*>(ctx);
+    if (e == nullptr || e->level < XML_ERR_ERROR || !d->errore_xml.empty()) return;
+    std::string m = e->message != nullptr ? e->message : "errore XML";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    if (e->line > 0) m += " (riga " + std::to_string(e->line) + ")";
+    d->errore_xml = m;
+}
+
+void raccogli_testo(void* ctx, const char* formato, ...) {
+    char testo[1024];
+    va_list argomenti;
+    va_start(argomenti, formato);
+    std::vsnprintf(testo, sizeof testo, formato, argomenti);
+    va_end(argomenti);
+    auto& t = static_cast<Diagnostica*>(ctx)->testo;
+    if (t.size() < 4096) t += testo;
+}
+
+// libxml2's and libxslt's error hooks are process-wide: one render at a time
+// installs them, with the entity loader's permission for its stylesheet.
+std::mutex mutex_render;
+
+class SessioneRender {
+public:
+    SessioneRender(const fs::path& foglio, Diagnostica& diagnostica) : blocco_(mutex_render) {
+        static std::once_flag installazione;
+        std::call_once(installazione, [] {
+            xmlInitParser();
+            xmlSetExternalEntityLoader(carica_solo_foglio);
+        });
+        foglio_consentito = foglio;
+        xmlSetStructuredErrorFunc(&diagnostica, raccogli_errore_xml);
+        xmlSetGenericErrorFunc(&diagnostica, raccogli_testo);
+        xsltSetGenericErrorFunc(&diagnostica, raccogli_testo);
+    }
+    ~SessioneRender() {
+        foglio_consentito.clear();
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
+    SessioneRender(const SessioneRender&) = delete;
+    SessioneRender& operator=(const SessioneRender&) = delete;
+
+private:
+    std::lock_guard<std::mutex> blocco_;
+};
+
+// ---------------------------------------------------------------- steps
+
+Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnostica) {
+    std::ifstream in(xml_path, std::ios::binary);
+    if (!in.is_open()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
+    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
+    if (dati.size() > static_cast<std::size_t>(INT_MAX)) return Errore{"File XML troppo grande: " + utf8(xml_path)};
+
+    ContestoParser parser(xmlNewParserCtxt());
+    if (!parser) return Errore{"Memoria insufficiente per leggere l'XML"};
+    DocumentoXml doc(xmlCtxtReadMemory(parser.get(), dati.data(), static_cast<int>(dati.size()),
+                                       utf8(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
+    if (!doc || !parser->wellFormed)
+        return Errore{"XML non valido: " + diagnostica.messaggio("documento non leggibile")};
+    return doc;
+}
+
+Esito<FoglioStile> leggi_foglio(const fs::path& foglio_stile, Diagnostica& diagnostica) {
+    std::error_code ec;
+    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + utf8(foglio_stile)};
+    FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(utf8(foglio_stile).c_str())));
+    if (!foglio || foglio->errors != 0)
+        return Errore{"Foglio di stile non leggibile (" + utf8(foglio_stile) +
+                      "): " + diagnostica.messaggio("file non valido")};
+    // The page is written as UTF-8; a stylesheet that declares another
+    // encoding would produce bytes that do not match.
+    const xmlChar* codifica = nullptr;
+    XSLT_GET_IMPORT_PTR(codifica, foglio.get(), encoding)
+    if (codifica != nullptr && xmlStrcasecmp(codifica, reinterpret_cast<const xmlChar*>("UTF-8")) != 0)
+        return Errore{"Il foglio di stile non produce UTF-8: " + std::string(reinterpret_cast<const char*>(codifica))};
+    return foglio;
+}
+
+PermessiXslt permessi_ristretti() {
+    PermessiXslt permessi(xsltNewSecurityPrefs());
+    if (!permessi) return permessi;
+    for (auto voce : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
+                      XSLT_SECPREF_WRITE_NETWORK})
+        xsltSetSecurityPrefs(permessi.get(), voce, xsltSecurityForbid);
+    xsltSetSecurityPrefs(permessi.get(), XSLT_SECPREF_READ_FILE, legge_solo_foglio);
+    return permessi;
+}
+
+Esito<std::string> applica(xsltStylesheet* foglio, xmlDoc* fattura, Diagnostica& diagnostica) {
+    PermessiXslt permessi = permessi_ristretti();
+    ContestoXslt contesto(xsltNewTransformContext(foglio, fattura));
+    if (!permessi || !contesto || xsltSetCtxtSecurityPrefs(permessi.get(), contesto.get()) != 0)
+        return Errore{"Memoria insufficiente per la trasformazione"};
+    xsltSetTransformErrorFunc(contesto.get(), &diagnostica, raccogli_testo);
+
+    DocumentoXml risultato(xsltApplyStylesheetUser(foglio, fattura, nullptr, nullptr, nullptr, contesto.get()));
+    if (!risultato || contesto->state != XSLT_STATE_OK)
+        return Errore{"Trasformazione non riuscita: " + diagnostica.messaggio("errore del foglio di stile")};
+
+    xmlChar* testo = nullptr;
+    int lunghezza = 0;
+    if (xsltSaveResultToString(&testo, &lunghezza, risultato.get(), foglio) != 0)
+        return Errore{"Serializzazione dell'anteprima non riuscita"};
+    std::string html(testo != nullptr ? reinterpret_cast<const char*>(testo) : "",
+                     testo != nullptr ? static_cast<std::size_t>(lunghezza) : 0);
+    xmlFree(testo);
+    return html;
+}
+
+// The text with each "\n" turned into the platform's line end.
+std::string con_fine_riga(std::string_view testo) {
+    std::string righe;
+    righe.reserve(testo.size());
+    for (const char c : testo) {
+        if (c == '\n') righe += FINE_RIGA;
+        else righe += c;
+    }
+    return righe;
+}
+
+// file: URI of an absolute path, every byte outside the unreserved set and
+// the separators percent-encoded (UTF-8).
+std::string uri_file(const fs::path& assoluto) {
+    const std::u8string generico = assoluto.generic_u8string();
+    const std::string percorso(generico.begin(), generico.end());
+    std::string uri = percorso.starts_with("//") ? "file:" : percorso.starts_with("/") ? "file://" : "file:///";
+    constexpr char CIFRE[] = "0123456789ABCDEF";
+    for (const unsigned char c : percorso) {
+        const bool libero = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            std::string_view("-._~/:").find(static_cast<char>(c)) != std::string_view::npos;
+        if (libero) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += CIFRE[c >> 4];
+            uri += CIFRE[c & 0x0F];
+        }
+    }
+    return uri;
+}
+
+bool e_nome_anteprima(std::string nome) {
+    std::string prefisso(PREFISSO_ANTEPRIMA);
+    std::string suffisso(SUFFISSO_ANTEPRIMA);
+#ifdef _WIN32
+    // Windows compares file names without regard to case.
+    for (std::string* s : {&nome, &prefisso, &suffisso})
+        std::transform(s->begin(), s->end(), s->begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+#endif
+    return nome.size() >= prefisso.size() + suffisso.size() && nome.starts_with(prefisso) && nome.ends_with(suffisso);
+}
+
+fs::path cartella_o_temp(const fs::path& cartella, std::error_code& ec) {
+    return cartella.empty() ? fs::temp_directory_path(ec) : cartella;
+}
+
+}  // namespace
+
+std::string nome_anteprima(const fs::path& xml_path) {
+    std::string nome = utf8(xml_path.filename());
+    nome.resize(nome.size() - lunghezza_estensione(nome));
+    return std::string(PREFISSO_ANTEPRIMA) + nome + std::string(SUFFISSO_ANTEPRIMA);
+}
+
+Esito<std::string> trasforma_fattura(const fs::path& xml_path, const fs::path& foglio_stile) {
+    Diagnostica diagnostica;
+    SessioneRender sessione(foglio_stile, diagnostica);
+    Esito<FoglioStile> foglio = leggi_foglio(foglio_stile, diagnostica);
+    if (!foglio.ok()) return Errore{foglio.errore()};
+    diagnostica = {};
+    Esito<DocumentoXml> fattura = leggi_fattura(xml_path, diagnostica);
+    if (!fattura.ok()) return Errore{fattura.errore()};
+    return applica(foglio.valore().get(), fattura.valore().get(), diagnostica);
+}
+
+Esito<fs::path> scrivi_html(const fs::path& destinazione, std::string_view testo) {
+    return sostituisci_file(destinazione, con_fine_riga(testo));
+}
+
+Esito<fs::path> scrivi_anteprima(const fs::path& xml_path, const fs::path& foglio_stile,
+                                 const fs::path& cartella_temp) {
+    std::error_code ec;
+    const fs::path cartella = cartella_o_temp(cartella_temp, ec);
+    if (ec) return Errore{"Cartella temporanea non disponibile: " + ec.message()};
+    Esito<std::string> html = trasforma_fattura(xml_path, foglio_stile);
+    if (!html.ok()) return Errore{html.errore()};
+    return scrivi_html(cartella / da_utf8(nome_anteprima(xml_path)), html.valore());
+}
+
+void _anteprima_fattura(const fs::path& xml_path, const fs::path& foglio_stile, const ServiziAnteprima& servizi,
+                        const fs::path& cartella_temp) noexcept {
+    std::string errore;
+    try {
+        const Esito<fs::path> anteprima = scrivi_anteprima(xml_path, foglio_stile, cartella_temp);
+        if (anteprima.ok()) {
+            servizi.apri_indirizzo(uri_file(fs::absolute(anteprima.valore())));
+            servizi._log("Anteprima fattura: " + utf8(xml_path));
+            return;
+        }
+        errore = anteprima.errore();
+    } catch (const std::exception& e) {
+        errore = e.what();
+    } catch (...) {
+        errore = "errore imprevisto";
+    }
+    try {
+        servizi._log("Anteprima fattura fallita: " + errore);
+        servizi._open(xml_path);
+    } catch (...) {
+        // The services never fail towards us; nothing is left to fall back on.
+    }
+}
+
+void _pulisci_html_temp(const fs::path& cartella) noexcept {
+    try {
+        std::error_code ec;
+        const fs::path dove = cartella_o_temp(cartella, ec);
+        if (ec) return;
+        std::vector<fs::path> da_eliminare;
+        for (fs::directory_iterator it(dove, ec), fine; !ec && it != fine; it.increment(ec)) {
+            std::error_code e;
+            if (!it->is_directory(e) && e_nome_anteprima(utf8(it->path().filename())))
+                da_eliminare.push_back(it->path());
+        }
+        for (const fs::path& p : da_eliminare) fs::remove(p, ec);
+    } catch (...) {
+        // Leftover previews are harmless; cleanup never disturbs the start.
+    }
+}
+
+}  // namespace zomirel

@@ -1,0 +1,527 @@
+// The batch over folders and selections: the output tree, its names, the
+// rows, cancelling, and that sources stay untouched and failures leave no
+// half-written files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "engine/estrazione.h"
+#include "engine/file_sistema.h"
+#include "tests/engine/albero_prova.h"
+#include "tests/support/fixtures.h"
+
+namespace zomirel {
+namespace {
+
+namespace sfs = std::filesystem;
+using prova::Byte;
+using prova::CartellaTemporanea;
+
+const InfoFirma FIRMA_PREDEFINITA{"Mario Rossi", true, "31/12/2030"};
+
+Byte firmato(const std::string& documento) { return prova::firma(prova::bytes(documento)); }
+
+void scrivi_firmato(const sfs::path& percorso, const std::string& documento) {
+    prova::scrivi(percorso, firmato(documento));
+}
+
+std::string testo_di(const sfs::path& percorso) {
+    const Byte b = prova::leggi(percorso);
+    return std::string(b.begin(), b.end());
+}
+
+RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
+    if (!esito.ok()) throw std::runtime_error("lotto non avviato: " + esito.errore());
+    return std::move(esito).valore();
+}
+
+std::map<std::string, RigaRisultato> per_rel(const RisultatoEstrazione& r) {
+    std::map<std::string, RigaRisultato> righe;
+    for (const RigaRisultato& riga : r.righe) righe.emplace(riga.rel, riga);
+    return righe;
+}
+
+OpzioniEstrazione senza_copia() {
+    OpzioniEstrazione o;
+    o.copia_altri = false;
+    return o;
+}
+
+void prepara_albero_base(const CartellaTemporanea& t) {
+    scrivi_firmato(t / "a.pdf.p7m", "documento a");
+    prova::scrivi(t / "b.txt", "testo b");
+    scrivi_firmato(t / "sub/c.xml.p7m", "<c/>");
+}
+
+TEST(Estrazione, CartellaConCopiaRispecchiaLAlbero) {
+    CartellaTemporanea t;
+    prepara_albero_base(t);
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+
+    const sfs::path uscita = t / "ZoMirel_Estratti";
+    EXPECT_EQ(r.cartella_origine, t.percorso().native());
+    EXPECT_EQ(r.percorso_uscita, uscita.native());
+    EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"a.pdf", "b.txt", "sub/c.xml"}));
+    EXPECT_EQ(testo_di(uscita / "a.pdf"), "documento a");
+    EXPECT_EQ(testo_di(uscita / "b.txt"), "testo b");
+    EXPECT_EQ(testo_di(uscita / "sub/c.xml"), "<c/>");
+
+    ASSERT_EQ(r.righe.size(), 3u);
+    EXPECT_EQ(r.righe.back().rel, "sub/c.xml.p7m") << "i file della cartella vengono prima delle sottocartelle";
+    auto righe = per_rel(r);
+    EXPECT_EQ(righe["a.pdf.p7m"].stato, Stato::ESTRATTO);
+    EXPECT_EQ(righe["a.pdf.p7m"].out_path, (uscita / "a.pdf").native());
+    EXPECT_EQ(righe["a.pdf.p7m"].firme, std::vector<InfoFirma>{FIRMA_PREDEFINITA});
+    EXPECT_EQ(righe["a.pdf.p7m"].dettaglio, "");
+    EXPECT_EQ(righe["b.txt"].stato, Stato::COPIATO);
+    EXPECT_EQ(righe["b.txt"].out_path, (uscita / "b.txt").native());
+    EXPECT_TRUE(righe["b.txt"].firme.empty());
+    EXPECT_EQ(righe["sub/c.xml.p7m"].out_path, (uscita / "sub/c.xml").native());
+    EXPECT_EQ((std::array{r.estratti, r.copiati, r.saltati, r.errori, r.totale}),
+              (std::array<std::size_t, 5>{2, 1, 0, 0, 3}));
+    EXPECT_FALSE(r.annullato);
+}
+
+TEST(Estrazione, SenzaCopiaNienteScrittoPerINonFirmati) {
+    CartellaTemporanea t;
+    prepara_albero_base(t);
+    prova::scrivi(t / "solo_altri/x.txt", "x");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso(), senza_copia()));
+
+    EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"), (std::vector<std::string>{"a.pdf", "sub/c.xml"}));
+    EXPECT_FALSE(sfs::exists(t / "ZoMirel_Estratti/solo_altri"));
+    auto righe = per_rel(r);
+    EXPECT_EQ(righe["b.txt"].stato, Stato::SALTATO);
+    EXPECT_FALSE(righe["b.txt"].out_path);
+    EXPECT_EQ(r.saltati, 2u);
+    EXPECT_EQ(r.totale, 4u);
+}
+
+TEST(Estrazione, SecondaEsecuzioneNonRileggeLUscitaENumeraINomi) {
+    CartellaTemporanea t;
+    prepara_albero_base(t);
+    riuscito(elabora_cartella(t.percorso()));
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    EXPECT_EQ(r.totale, 3u);
+    EXPECT_EQ(r.errori, 0u);
+    EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"),
+              (std::vector<std::string>{"a (1).pdf", "a.pdf", "b (1).txt", "b.txt", "sub/c (1).xml", "sub/c.xml"}));
+    EXPECT_EQ(testo_di(t / "ZoMirel_Estratti/a (1).pdf"), "documento a");
+}
+
+TEST(Estrazione, PrimoInElencoPrendeIlNome) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "contratto.pdf.p7m", "firmato");
+    prova::scrivi(t / "contratto.pdf", "semplice");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    ASSERT_EQ(r.righe.size(), 2u);
+    EXPECT_EQ(sfs::path(*r.righe[0].out_path).filename(), "contratto.pdf");
+    EXPECT_EQ(sfs::path(*r.righe[1].out_path).filename(), "contratto (1).pdf");
+    auto righe = per_rel(r);
+    EXPECT_EQ(testo_di(*righe["contratto.pdf.p7m"].out_path), "firmato");
+    EXPECT_EQ(testo_di(*righe["contratto.pdf"].out_path), "semplice");
+}
+
+TEST(Estrazione, NomiDeiFileScritti) {
+    const struct {
+        const char* sorgente;
+        Stato stato;
+        const char* scritto;
+    } casi[] = {
+        {"x.P7M", Stato::ESTRATTO, "x"},
+        {"x.p7m.bak", Stato::COPIATO, "x.p7m.bak"},
+        {".p7m", Stato::ESTRATTO, ".p7m"},
+        {"doppia.pdf.p7m.P7M", Stato::ESTRATTO, "doppia.pdf"},
+        {"a.tsd.m7m", Stato::ESTRATTO, "a"},
+    };
+    CartellaTemporanea t;
+    for (const auto& c : casi) scrivi_firmato(t / "in" / c.sorgente, c.sorgente);
+    auto righe = per_rel(riuscito(elabora_cartella(t / "in")));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sorgente);
+        const RigaRisultato& riga = righe[c.sorgente];
+        EXPECT_EQ(nome_stato(riga.stato), nome_stato(c.stato)) << riga.dettaglio;
+        ASSERT_TRUE(riga.out_path);
+        EXPECT_EQ(*riga.out_path, (t / "in/ZoMirel_Estratti" / c.scritto).native());
+    }
+    // The copy is the envelope itself, byte for byte.
+    EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti/x.p7m.bak"), prova::leggi(t / "in/x.p7m.bak"));
+}
+
+TEST(Estrazione, BustaNonValidaDaRigaDiErroreELaCartellaResta) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "sub/cifrato.p7m", prova::cifra(prova::bytes("segreto")));
+    prova::scrivi(t / "sub/vuoto.p7m", "");
+    scrivi_firmato(t / "buono.p7m", "ok");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    auto righe = per_rel(r);
+    const RigaRisultato& cifrato = righe["sub/cifrato.p7m"];
+    EXPECT_EQ(cifrato.stato, Stato::ERRORE);
+    EXPECT_EQ(cifrato.dettaglio, "Non è una busta CAdES valida");
+    EXPECT_FALSE(cifrato.out_path);
+    EXPECT_TRUE(cifrato.firme.empty());
+    EXPECT_EQ(righe["sub/vuoto.p7m"].stato, Stato::ERRORE);
+    EXPECT_FALSE(righe["sub/vuoto.p7m"].dettaglio.empty());
+    EXPECT_EQ(righe["buono.p7m"].stato, Stato::ESTRATTO);
+    EXPECT_TRUE(sfs::is_directory(t / "ZoMirel_Estratti/sub"));
+    EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"), std::vector<std::string>{"buono"});
+    EXPECT_EQ(r.errori, 2u);
+}
+
+TEST(Estrazione, AnnullamentoTraUnFileELAltro) {
+    const struct {
+        std::size_t imposta_dopo;  // 0: already set at the start
+        std::size_t righe;
+        bool annullato;
+    } casi[] = {{0, 0, true}, {3, 3, true}, {10, 10, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.imposta_dopo);
+        CartellaTemporanea t;
+        for (int i = 0; i < 10; ++i) prova::scrivi(t / "in" / ("f" + std::to_string(i) + ".txt"), "x");
+        auto flag = std::make_shared<std::atomic<bool>>(c.imposta_dopo == 0);
+        std::size_t chiamate = 0;
+        OpzioniEstrazione o;
+        o.cancel_event = flag;
+        // Set while file i is being worked on, seen before file i + 1.
+        o.progress_callback = [&](std::size_t i, std::size_t totale, const std::string& rel) {
+            ++chiamate;
+            EXPECT_EQ(i, chiamate);
+            EXPECT_EQ(totale, 10u);
+            EXPECT_TRUE(rel.ends_with(".txt")) << rel;
+            if (i == c.imposta_dopo) flag->store(true);
+        };
+        const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in", o));
+        EXPECT_EQ(r.righe.size(), c.righe);
+        EXPECT_EQ(chiamate, c.righe);
+        EXPECT_EQ(r.copiati, c.righe);
+        EXPECT_EQ(r.totale, 10u);
+        EXPECT_EQ(r.annullato, c.annullato);
+        EXPECT_TRUE(sfs::is_directory(t / "in/ZoMirel_Estratti"));
+        EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti").size(), c.righe);
+    }
+}
+
+TEST(Estrazione, ErroreDellaCallbackArrivaAlChiamante) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "a.txt", "x");
+    prova::scrivi(t / "b.txt", "x");
+    OpzioniEstrazione o;
+    o.progress_callback = [](std::size_t, std::size_t, const std::string&) { throw std::logic_error("basta"); };
+    EXPECT_THROW(elabora_cartella(t.percorso(), o), std::logic_error);
+}
+
+TEST(Estrazione, CartelleDiUscitaEscluseDallIngresso) {
+    const struct {
+        const char* nome;
+        const char* sorgente;  // relative to the temporary folder
+        const char* out_dir;   // relative; "" for the default
+        std::size_t totale;
+        const char* uscita_attesa;
+    } casi[] = {
+        {"sorgente chiamata come l'uscita", "ZoMirel_Estratti", "", 0, "ZoMirel_Estratti/ZoMirel_Estratti"},
+        {"sorgente dentro una vecchia uscita", "src/ZoMirel_Estratti/sub", "", 0,
+         "src/ZoMirel_Estratti/sub/ZoMirel_Estratti"},
+        {"uscita uguale alla sorgente", "src", "src", 0, "src"},
+        {"uscita che contiene la sorgente", "src", ".", 0, "."},
+        {"uscita dentro la sorgente", "src", "src/risultati", 3, "src/risultati"},
+        {"uscita scritta in modo non normale", "src", "src/./risultati/", 3, "src/risultati"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        CartellaTemporanea t;
+        scrivi_firmato(t / "src/a.p7m", "a");
+        scrivi_firmato(t / "src/sub/b.p7m", "b");
+        // Shares a prefix with "risultati" as text, not as a folder.
+        scrivi_firmato(t / "src/risultati2/c.p7m", "c");
+        scrivi_firmato(t / "src/risultati/vecchio.p7m", "d");
+        scrivi_firmato(t / "src/ZoMirel_Estratti/sub/e.p7m", "e");
+        scrivi_firmato(t / "ZoMirel_Estratti/f.p7m", "f");
+        OpzioniEstrazione o;
+        if (*c.out_dir) o.out_dir = (t / c.out_dir).native();
+        const RisultatoEstrazione r = riuscito(elabora_cartella(t / c.sorgente, o));
+        EXPECT_EQ(r.totale, c.totale);
+        EXPECT_EQ(r.errori, 0u);
+        std::string uscita_attesa = (t / c.uscita_attesa).lexically_normal().native();
+        if (uscita_attesa.ends_with('/')) uscita_attesa.pop_back();
+        EXPECT_EQ(r.percorso_uscita, uscita_attesa);
+        EXPECT_TRUE(sfs::is_directory(r.percorso_uscita));
+        if (c.totale == 3) {
+            std::vector<std::string> rel;
+            for (const RigaRisultato& riga : r.righe) rel.push_back(riga.rel);
+            std::sort(rel.begin(), rel.end());
+            EXPECT_EQ(rel, (std::vector<std::string>{"a.p7m", "risultati2/c.p7m", "sub/b.p7m"}));
+        }
+    }
+}
+
+TEST(Estrazione, SelezioneInCartelleDiverse) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "a/x/1.p7m", "uno");
+    scrivi_firmato(t / "a/y/2.p7m", "due");
+    // Written unnormalised: the root and the relative paths are lexical.
+    const RisultatoEstrazione r =
+        riuscito(elabora_files({(t / "a/x/1.p7m").native(), "", (t / "a/y/../y/./2.p7m").native()}));
+    EXPECT_EQ(r.cartella_origine, (t / "a").native());
+    ASSERT_EQ(r.righe.size(), 2u);
+    EXPECT_EQ(r.righe[0].rel, "x/1.p7m");
+    EXPECT_EQ(r.righe[1].rel, "y/2.p7m");
+    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/x/1"), "uno");
+    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/y/2"), "due");
+}
+
+TEST(Estrazione, StessoFileDueVolte) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "d/doc.pdf.p7m", "doc");
+    const RisultatoEstrazione r = riuscito(elabora_files({t / "d/doc.pdf.p7m", t / "d/doc.pdf.p7m"}));
+    EXPECT_EQ(r.cartella_origine, (t / "d").native());
+    ASSERT_EQ(r.righe.size(), 2u);
+    EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
+    EXPECT_EQ(*r.righe[0].out_path, (t / "d/ZoMirel_Estratti/doc.pdf").native());
+    EXPECT_EQ(*r.righe[1].out_path, (t / "d/ZoMirel_Estratti/doc (1).pdf").native());
+}
+
+TEST(Estrazione, UnSoloFileEFileSingolo) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "d/doc.pdf.p7m", "doc");
+    for (const bool singolo : {false, true}) {
+        const RisultatoEstrazione r =
+            riuscito(singolo ? elabora_file(t / "d/doc.pdf.p7m") : elabora_files({t / "d/doc.pdf.p7m"}));
+        EXPECT_EQ(r.cartella_origine, (t / "d").native());
+        EXPECT_EQ(r.percorso_uscita, (t / "d/ZoMirel_Estratti").native());
+        ASSERT_EQ(r.righe.size(), 1u);
+        EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
+    }
+}
+
+TEST(Estrazione, SelezioneVuotaNellaCartellaCorrente) {
+    CartellaTemporanea t;
+    const sfs::path prima = sfs::current_path();
+    sfs::current_path(t.percorso());
+    const Esito<RisultatoEstrazione> e = elabora_files({"", ""});
+    sfs::current_path(prima);
+    const RisultatoEstrazione r = riuscito(e);
+    EXPECT_EQ(r.cartella_origine, t.percorso().native());
+    EXPECT_TRUE(r.righe.empty());
+    EXPECT_EQ(r.totale, 0u);
+    EXPECT_TRUE(sfs::is_directory(t / "ZoMirel_Estratti"));
+}
+
+// A file whose relative path climbs out of the root still lands inside the
+// output root, under its bare name.
+TEST(Estrazione, FileFuoriDallaRadiceRestaNellUscita) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "altrove/sub/f.pdf.p7m", "f");
+    sfs::create_directories(t / "radice");
+    const RisultatoEstrazione r = riuscito(_elabora_lista(t / "radice", {t / "altrove/sub/f.pdf.p7m"}, {}));
+    ASSERT_EQ(r.righe.size(), 1u);
+    EXPECT_EQ(r.righe[0].rel, "../altrove/sub/f.pdf.p7m");
+    EXPECT_EQ(*r.righe[0].out_path, (t / "radice/ZoMirel_Estratti/f.pdf").native());
+    EXPECT_EQ(prova::file_sotto(t.percorso()),
+              (std::vector<std::string>{"altrove/sub/f.pdf.p7m", "radice/ZoMirel_Estratti/f.pdf"}));
+}
+
+TEST(Estrazione, CollegamentiECartelleIllegibili) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "fuori/segreto.txt", "fuori");
+    prova::scrivi(t / "in/vero.txt", "contenuto vero");
+    prova::scrivi(t / "in/chiusa/x.txt", "x");
+    prova::scrivi(t / "in/illeggibile.txt", "x");
+    sfs::create_symlink(t / "fuori", t / "in/alla_cartella");
+    sfs::create_symlink(t / "in/vero.txt", t / "in/al_file.txt");
+    sfs::create_symlink(t / "manca.p7m", t / "in/pendente.p7m");
+    ::chmod((t / "in/chiusa").c_str(), 0);
+    ::chmod((t / "in/illeggibile.txt").c_str(), 0);
+
+    RisultatoEstrazione r;
+    {
+        prova::SenzaScavalcarePermessi senza_privilegi;
+        r = riuscito(elabora_cartella(t / "in"));
+    }
+    auto righe = per_rel(r);
+    EXPECT_EQ(righe.size(), 4u);
+    EXPECT_EQ(righe["al_file.txt"].stato, Stato::COPIATO);
+    EXPECT_EQ(testo_di(*righe["al_file.txt"].out_path), "contenuto vero");
+    EXPECT_FALSE(sfs::is_symlink(*righe["al_file.txt"].out_path));
+    EXPECT_EQ(righe["pendente.p7m"].stato, Stato::ERRORE);
+    EXPECT_EQ(righe["pendente.p7m"].dettaglio, "Lettura non riuscita: No such file or directory");
+    EXPECT_EQ(righe["illeggibile.txt"].stato, Stato::ERRORE);
+    EXPECT_EQ(righe["illeggibile.txt"].dettaglio, "Lettura non riuscita: Permission denied");
+    EXPECT_EQ(righe.count("vero.txt"), 1u);
+    EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"al_file.txt", "vero.txt"}));
+}
+
+TEST(Estrazione, CollegamentoPendenteNellUscitaNonVieneSeguito) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "a.pdf.p7m", "a");
+    sfs::create_directories(t / "ZoMirel_Estratti");
+    sfs::create_symlink(t / "bersaglio", t / "ZoMirel_Estratti/a.pdf");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    ASSERT_EQ(r.righe.size(), 1u);
+    EXPECT_EQ(*r.righe[0].out_path, (t / "ZoMirel_Estratti/a (1).pdf").native());
+    EXPECT_FALSE(sfs::exists(t / "bersaglio"));
+}
+
+TEST(Estrazione, CartellaDiUscitaNonCreabile) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "in/a.txt", "x");
+    prova::scrivi(t / "file", "x");
+    OpzioniEstrazione o;
+    o.out_dir = (t / "file/uscita").native();
+    bool chiamata = false;
+    o.progress_callback = [&](std::size_t, std::size_t, const std::string&) { chiamata = true; };
+    const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
+    ASSERT_FALSE(e.ok());
+    EXPECT_NE(e.errore().find((t / "file/uscita").native()), std::string::npos) << e.errore();
+    EXPECT_TRUE(e.errore().ends_with(std::strerror(ENOTDIR))) << e.errore();
+    EXPECT_FALSE(chiamata);
+}
+
+// Large envelopes are mapped; a document that lies in the file is copied
+// from it, one decoded into memory is written from there. Both must match.
+TEST(Estrazione, BusteGrandi) {
+    Byte documento(9u << 20);
+    for (std::size_t i = 0; i < documento.size(); ++i) documento[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    prova::OpzioniFirma in_streaming;
+    in_streaming.streaming = true;
+    const Byte der = prova::firma(documento);
+    ASSERT_GE(der.size(), fs::SOGLIA_MAPPATURA);
+    CartellaTemporanea t;
+    prova::scrivi(t / "der.bin.p7m", der);
+    prova::scrivi(t / "base64.bin.p7m", prova::base64_a_righe(der, 64, "\r\n"));
+    prova::scrivi(t / "ber.bin.p7m", prova::firma(documento, in_streaming));
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    ASSERT_EQ(r.righe.size(), 3u);
+    for (const RigaRisultato& riga : r.righe) {
+        SCOPED_TRACE(riga.rel);
+        ASSERT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;
+        EXPECT_TRUE(prova::leggi(*riga.out_path) == documento);
+        EXPECT_EQ(riga.firme, std::vector<InfoFirma>{FIRMA_PREDEFINITA});
+    }
+}
+
+// Makes every write beyond `byte` fail with EFBIG instead of a signal.
+class LimiteDimensioneFile {
+public:
+    explicit LimiteDimensioneFile(rlim_t byte) {
+        ::getrlimit(RLIMIT_FSIZE, &prima_);
+        segnale_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{byte, prima_.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) throw std::runtime_error("setrlimit non riuscito");
+    }
+    ~LimiteDimensioneFile() {
+        ::setrlimit(RLIMIT_FSIZE, &prima_);
+        ::signal(SIGXFSZ, segnale_);
+    }
+
+private:
+    rlimit prima_{};
+    sighandler_t segnale_{};
+};
+
+TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "piccolo.pdf.p7m", std::string(64 << 10, 'p'));
+    prova::scrivi(t / "grande.bin.p7m", firmato(std::string(9 << 20, 'g')));
+    prova::scrivi(t / "copia.bin", std::string(64 << 10, 'c'));
+    prova::scrivi(t / "minimo.txt", "sta nel limite");
+    RisultatoEstrazione r;
+    {
+        LimiteDimensioneFile limite(16 << 10);
+        r = riuscito(elabora_cartella(t.percorso()));
+    }
+    auto righe = per_rel(r);
+    for (const char* rel : {"piccolo.pdf.p7m", "grande.bin.p7m", "copia.bin"}) {
+        SCOPED_TRACE(rel);
+        EXPECT_EQ(righe[rel].stato, Stato::ERRORE);
+        EXPECT_TRUE(righe[rel].dettaglio.ends_with(std::strerror(EFBIG))) << righe[rel].dettaglio;
+        EXPECT_FALSE(righe[rel].out_path);
+    }
+    EXPECT_EQ(righe["minimo.txt"].stato, Stato::COPIATO);
+    EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"), std::vector<std::string>{"minimo.txt"});
+}
+
+std::string stato_file(const sfs::path& percorso) {
+    struct stat st;
+    if (::lstat(percorso.c_str(), &st) != 0) return "mancante";
+    auto ns = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
+    return "modo " + std::to_string(st.st_mode) + " accesso " + ns(st.st_atim) + " modifica " + ns(st.st_mtim) +
+           " cambio " + ns(st.st_ctim) + " dimensione " + std::to_string(st.st_size);
+}
+
+// Access times older than the modification time would be refreshed by an
+// ordinary read on a relatime mount, so a read that touches them shows.
+TEST(Estrazione, SorgentiNonCambiano) {
+    CartellaTemporanea t;
+    const Byte der = firmato("documento");
+    prova::scrivi(t / "in/der.pdf.p7m", der);
+    prova::scrivi(t / "in/testo.pdf.p7m", prova::pem(der));
+    prova::scrivi(t / "in/sub/grande.bin.p7m", firmato(std::string(9 << 20, 'g')));
+    prova::scrivi(t / "in/sub/rotto.p7m", "non una busta");
+    prova::scrivi(t / "in/nota.txt", "nota");
+    prova::scrivi(t / "in/sola_lettura.txt", "fisso");
+    ::chmod((t / "in/sola_lettura.txt").c_str(), 0444);
+    ::chmod((t / "in/der.pdf.p7m").c_str(), 0600);
+    const timespec tempi[2] = {{1000000000, 123456789}, {1000000500, 987654321}};
+    // Contents first: reading them here would move the access times.
+    std::map<std::string, Byte> byte_prima;
+    std::map<std::string, std::string> stato_prima;
+    for (const std::string& rel : prova::file_sotto(t / "in")) {
+        byte_prima[rel] = prova::leggi(t / "in" / rel);
+        ASSERT_EQ(::utimensat(AT_FDCWD, (t / "in" / rel).c_str(), tempi, 0), 0);
+        stato_prima[rel] = stato_file(t / "in" / rel);
+    }
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    EXPECT_EQ(r.estratti, 3u);
+    EXPECT_EQ(r.copiati, 2u);
+    EXPECT_EQ(r.errori, 1u);
+    for (const auto& [rel, stato] : stato_prima) {
+        SCOPED_TRACE(rel);
+        EXPECT_EQ(stato_file(t / "in" / rel), stato);
+        EXPECT_TRUE(prova::leggi(t / "in" / rel) == byte_prima[rel]);
+    }
+}
+
+TEST(Estrazione, CopiaConPermessiTempiEAttributi) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "script.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((t / "script.sh").c_str(), 04751), 0);
+    const bool con_attributi =
+        ::setxattr((t / "script.sh").c_str(), "user.zomirel.prova", "valore", 6, 0) == 0;
+    const timespec tempi[2] = {{1200000000, 111111111}, {1300000000, 999999999}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "script.sh").c_str(), tempi, 0), 0);
+
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
+    ASSERT_EQ(r.copiati, 1u);
+    const std::string copia = *r.righe[0].out_path;
+    struct stat st;
+    ASSERT_EQ(::stat(copia.c_str(), &st), 0);
+    // Set-user-ID is not carried to a copy owned by someone else.
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(st.st_atim.tv_sec, tempi[0].tv_sec);
+    EXPECT_EQ(st.st_atim.tv_nsec, tempi[0].tv_nsec);
+    EXPECT_EQ(st.st_mtim.tv_sec, tempi[1].tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, tempi[1].tv_nsec);
+    EXPECT_EQ(testo_di(copia), "#!/bin/sh\n");
+    if (con_attributi) {
+        char valore[16] = {};
+        EXPECT_EQ(::getxattr(copia.c_str(), "user.zomirel.prova", valore, sizeof valore), 6);
+        EXPECT_STREQ(valore, "valore");
+    }
+}
+
+}  // namespace
+}  // namespace zomirel

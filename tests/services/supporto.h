@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the services tests. Linking supporto.cpp gives the test
+// process a fresh, empty home folder before anything resolves it, so no
+// test ever touches the user's own preferences or log.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zomirel::prova {
+
+// The whole content of a file; "" when it cannot be read.
+std::string leggi(const std::filesystem::path& file);
+void scrivi(const std::filesystem::path& file, std::string_view contenuto);
+
+// Empties the temporary home folder, for tests that need a clean start.
+void svuota_home();
+
+// The lines of the log file, without their line ends.
+std::vector<std::string> righe_del_log();
+
+// Sets an environment variable for the life of the object, then restores it.
+class VariabileAmbiente {
+public:
+    VariabileAmbiente(std::string nome, const std::string& valore);
+    ~VariabileAmbiente();
+    VariabileAmbiente(const VariabileAmbiente&) = delete;
+    VariabileAmbiente& operator=(const VariabileAmbiente&) = delete;
+
+private:
+    std::string nome_;
+    bool c_era_ = false;
+    std::string prima_;
+};
+
+}  // namespace zomirel::prova

@@ -1,0 +1,17 @@
+// ZoMirel's desktop program.
+#include <cstdlib>
+
+#include "reports/anteprima_fattura.h"
+#include "ui/applicazione.h"
+#include "ui/finestra.h"
+
+int main(int argc, char** argv) {
+    zomirel::_pulisci_html_temp();
+    zomirel::Applicazione applicazione(argc, argv);
+    zomirel::ZoMirelApp finestra;
+    finestra._precarica_da_argomenti(QCoreApplication::arguments());
+    const int esito = applicazione.exec();
+    // Nothing is saved at the end, and the analyses, a batch or the update
+    // check still under way are not waited for.
+    std::quick_exit(esito);
+}

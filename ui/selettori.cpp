@@ -1,0 +1,59 @@
+#include "ui/selettori.h"
+
+#include <QFileDialog>
+
+#include "engine/costanti.h"
+#include "ui/stile.h"
+
+namespace zomirel {
+namespace {
+
+// "*.*" means every file only where every name has an extension by
+// convention; elsewhere it would hide the files without a dot.
+#ifdef _WIN32
+constexpr const char* OGNI_FILE = "*.*";
+#else
+constexpr const char* OGNI_FILE = "*";
+#endif
+
+QStringList modelli_firmati() {
+    QStringList modelli;
+    for (std::string_view estensione : SIGNED_EXTS) {
+        modelli << QStringLiteral("*") + qs(estensione);
+    }
+    return modelli;
+}
+
+QString voce_filtro(const FiltroFile& filtro) {
+    return filtro.nome + QStringLiteral(" (") + filtro.modelli.join(QLatin1Char(' ')) + QStringLiteral(")");
+}
+
+}  // namespace
+
+std::vector<FiltroFile> filtri_file() {
+    const QStringList firmati = modelli_firmati();
+    const QStringList fatture{QStringLiteral("*.xml")};
+    return {
+        {QStringLiteral("Firme, marche e fatture (.p7m .m7m .tsd .xml)"), firmati + fatture},
+        {QStringLiteral("File firmati (.p7m .m7m .tsd)"), firmati},
+        {QStringLiteral("Fatture XML (.xml)"), fatture},
+        {QStringLiteral("Tutti i file"), {QString::fromLatin1(OGNI_FILE)}},
+    };
+}
+
+Selettori selettori_di_sistema() {
+    Selettori selettori;
+    selettori.file = [](QWidget* padre, const QString& titolo, const std::vector<FiltroFile>& filtri) {
+        QStringList voci;
+        for (const FiltroFile& filtro : filtri) {
+            voci << voce_filtro(filtro);
+        }
+        // The names already list the extensions; the patterns need not show twice.
+        return QFileDialog::getOpenFileNames(padre, titolo, QString(), voci.join(QStringLiteral(";;")), nullptr,
+                                             QFileDialog::HideNameFilterDetails);
+    };
+    selettori.cartella = [](QWidget* padre) { return QFileDialog::getExistingDirectory(padre); };
+    return selettori;
+}
+
+}  // namespace zomirel

@@ -1,0 +1,63 @@
+#include "ui/stile.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace zomirel {
+
+QFont font_px(int pixel, bool grassetto, bool sottolineato) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixel);
+    font.setBold(grassetto);
+    font.setUnderline(sottolineato);
+    return font;
+}
+
+namespace {
+
+QString bordo_css(int larghezza, std::string_view colore_bordo) {
+    return larghezza > 0 ? QStringLiteral("%1px solid %2").arg(larghezza).arg(qs(colore_bordo))
+                         : QStringLiteral("none");
+}
+
+}  // namespace
+
+void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto) {
+    pulsante->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: %3;"
+                                           " border-radius: %4px; padding: 0px; }"
+                                           " QPushButton:hover:!disabled { background-color: %5; }"
+                                           " QPushButton:disabled { color: %6; }")
+                                .arg(qs(aspetto.sfondo), qs(aspetto.testo), bordo_css(aspetto.bordo, aspetto.colore_bordo))
+                                .arg(aspetto.raggio)
+                                .arg(qs(aspetto.hover), qs(aspetto.testo_spento)));
+}
+
+void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfondo, int raggio, int bordo,
+                      std::string_view colore_bordo) {
+    riquadro->setObjectName(QString::fromLatin1(nome));
+    riquadro->setAttribute(Qt::WA_StyledBackground, true);
+    riquadro->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: %3; border-radius: %4px; }")
+                                .arg(QString::fromLatin1(nome), qs(sfondo), bordo_css(bordo, colore_bordo))
+                                .arg(raggio));
+}
+
+void colora_testo(QLabel* etichetta, std::string_view colore_testo) {
+    QPalette tavolozza = etichetta->palette();
+    tavolozza.setColor(QPalette::WindowText, colore(colore_testo));
+    etichetta->setPalette(tavolozza);
+}
+
+QPixmap pixmap_mostrata(const ImmagineToolkit& immagine, double fattore) {
+    const QSize fisica(static_cast<int>(std::lround(immagine.mostrata.width() * fattore)),
+                       static_cast<int>(std::lround(immagine.mostrata.height() * fattore)));
+    QPixmap pixmap = QPixmap::fromImage(
+        immagine.raster.scaled(fisica, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(fattore);
+    return pixmap;
+}
+
+}  // namespace zomirel

@@ -1,0 +1,72 @@
+#include "ui/widget_etichette.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace zomirel {
+
+void EtichettaCliccabile::mousePressEvent(QMouseEvent* evento) {
+    if (evento->button() == Qt::LeftButton) {
+        emit cliccata();
+    }
+    QLabel::mousePressEvent(evento);
+}
+
+namespace {
+
+// Lays the text out in lines of at most `larghezza` pixels; returns the
+// widest line and the total height.
+QSizeF disponi(QTextLayout& impaginato, int larghezza) {
+    QTextOption opzione;
+    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    impaginato.setTextOption(opzione);
+    qreal piu_larga = 0;
+    qreal altezza = 0;
+    impaginato.beginLayout();
+    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
+        riga.setLineWidth(larghezza);
+        riga.setPosition(QPointF(0, altezza));
+        altezza += riga.height();
+        piu_larga = std::max(piu_larga, riga.naturalTextWidth());
+    }
+    impaginato.endLayout();
+    return {piu_larga, altezza};
+}
+
+}  // namespace
+
+EtichettaAvvolta::EtichettaAvvolta(int larghezza_a_capo, QWidget* padre)
+    : QLabel(padre), larghezza_a_capo_(larghezza_a_capo) {}
+
+QSize EtichettaAvvolta::sizeHint() const {
+    QTextLayout impaginato(text(), font());
+    const QSizeF occupato = disponi(impaginato, larghezza_a_capo_);
+    const QMargins margini = contentsMargins();
+    const int altezza = std::max(static_cast<int>(std::ceil(occupato.height())), fontMetrics().height());
+    return {static_cast<int>(std::ceil(occupato.width())) + margini.left() + margini.right(),
+            altezza + margini.top() + margini.bottom()};
+}
+
+QSize EtichettaAvvolta::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void EtichettaAvvolta::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setPen(palette().color(foregroundRole()));
+    QTextLayout impaginato(text(), font());
+    const QSizeF occupato = disponi(impaginato, larghezza_a_capo_);
+    const QRect area = contentsRect();
+    const qreal cima = area.top() + (area.height() - occupato.height()) / 2;
+    for (int i = 0; i < impaginato.lineCount(); ++i) {
+        const QTextLine riga = impaginato.lineAt(i);
+        const qreal sinistra = area.left() + (area.width() - riga.naturalTextWidth()) / 2;
+        riga.draw(&pittore, QPointF(sinistra, cima));
+    }
+}
+
+}  // namespace zomirel
