@@ -23,18 +23,13 @@
 #include <vector>
 
 #include "engine/nomi.h"
+#include "engine/piattaforma.h"
 #include "reports/sostituzione_file.h"
 
 namespace zomirel {
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view FINE_RIGA = "\r\n";
-#else
-constexpr std::string_view FINE_RIGA = "\n";
-#endif
 
 constexpr std::string_view PREFISSO_ANTEPRIMA = "ZoMirel_";
 constexpr std::string_view SUFFISSO_ANTEPRIMA = ".html";
@@ -272,17 +267,6 @@ Esito<std::string> applica(xsltStylesheet* foglio, xmlDoc* fattura, Diagnostica&
                      testo != nullptr ? static_cast<std::size_t>(lunghezza) : 0);
     xmlFree(testo);
     return html;
-}
-
-// The text with each "\n" turned into the platform's line end.
-std::string con_fine_riga(std::string_view testo) {
-    std::string righe;
-    righe.reserve(testo.size());
-    for (const char c : testo) {
-        if (c == '\n') righe += FINE_RIGA;
-        else righe += c;
-    }
-    return righe;
 }
 
 // file: URI of an absolute path, every byte outside the unreserved set and

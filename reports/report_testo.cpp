@@ -3,17 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/piattaforma.h"
 #include "reports/riepilogo.h"
 #include "reports/sostituzione_file.h"
 
 namespace zomirel {
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view FINE_RIGA = "\r\n";
-#else
-constexpr std::string_view FINE_RIGA = "\n";
-#endif
 
 std::string verdetto(const InfoFirma& firma) {
     if (!firma.valida) return "? n.d.";

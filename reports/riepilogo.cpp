@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/nomi.h"
+#include "engine/piattaforma.h"
 
 namespace zomirel {
 
@@ -26,23 +27,12 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
 }
 
 std::string nome_documento(const std::string& rel) {
-#ifdef _WIN32
-    const auto separatore = rel.find_last_of("\\/");
-#else
-    const auto separatore = rel.find_last_of('/');
-#endif
-    const std::string ultimo = separatore == std::string::npos ? rel : rel.substr(separatore + 1);
-    return _senza_p7m(ultimo);
+    return _senza_p7m(std::filesystem::path(rel).filename().string());
 }
 
 std::string timbro_orario(std::chrono::system_clock::time_point quando) {
     const std::time_t secondi = std::chrono::system_clock::to_time_t(quando);
-    std::tm locale{};
-#ifdef _WIN32
-    localtime_s(&locale, &secondi);
-#else
-    localtime_r(&secondi, &locale);
-#endif
+    const std::tm locale = ora_locale(secondi);
     char testo[64];
     return std::string(testo, std::strftime(testo, sizeof testo, "%d/%m/%Y %H:%M:%S", &locale));
 }

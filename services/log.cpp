@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/piattaforma.h"
 #include "services/home.h"
 
 namespace zomirel {
@@ -21,32 +22,10 @@ constexpr std::uintmax_t LIMITE_LOG = 500000;
 std::mutex blocco_log;
 
 std::string marca_temporale() {
-    const std::time_t adesso = std::time(nullptr);
-    std::tm locale{};
-#ifdef _WIN32
-    localtime_s(&locale, &adesso);
-#else
-    localtime_r(&adesso, &locale);
-#endif
+    const std::tm locale = ora_locale(std::time(nullptr));
     char testo[32];
     const std::size_t lunghezza = std::strftime(testo, sizeof testo, "%Y-%m-%d %H:%M:%S", &locale);
     return std::string(testo, lunghezza);
-}
-
-// The file is text: every line end, also inside a message, is the platform's.
-std::string con_fine_riga_della_piattaforma(std::string voce) {
-#ifdef _WIN32
-    std::string convertita;
-    for (std::size_t i = 0; i < voce.size(); ++i) {
-        if (voce[i] == '\n' && (i == 0 || voce[i - 1] != '\r')) {
-            convertita += '\r';
-        }
-        convertita += voce[i];
-    }
-    return convertita;
-#else
-    return voce;
-#endif
 }
 
 // Empties the file when it has grown past the limit. False when the file
@@ -80,7 +59,7 @@ const std::filesystem::path& LOG_PATH() {
 void _log(std::string_view messaggio) noexcept {
     try {
         const std::string voce =
-            con_fine_riga_della_piattaforma("[" + marca_temporale() + "] " + std::string(messaggio) + "\n");
+            con_fine_riga("[" + marca_temporale() + "] " + std::string(messaggio) + "\n");
         const std::lock_guard blocco(blocco_log);
         const std::filesystem::path& file = LOG_PATH();
         if (!fai_spazio(file)) {

@@ -1,0 +1,176 @@
+#pragma once
+// What the main window's tests share: a temporary home folder made before
+// anything resolves it, so no test touches the user's own preferences or
+// log; a window built for tests; temporary trees of files; the log.
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "services/home.h"
+#include "services/log.h"
+#include "services/preferenze.h"
+#include "ui/finestra.h"
+
+namespace zomirel::prova {
+
+// Made during static initialisation, before main and so before the first
+// use of cartella_home(); removed when the process ends.
+struct HomeTemporanea {
+    std::filesystem::path cartella;
+
+    HomeTemporanea() {
+        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-ui-home-XXXXXX").string();
+        if (mkdtemp(modello.data()) == nullptr) {
+            std::abort();
+        }
+        cartella = modello;
+        setenv("HOME", modello.c_str(), 1);
+    }
+    ~HomeTemporanea() {
+        std::error_code errore;
+        std::filesystem::remove_all(cartella, errore);
+    }
+};
+inline const HomeTemporanea home_temporanea;
+
+// Removes the preferences file and the log, for a clean start.
+inline void svuota_home() {
+    if (cartella_home() != home_temporanea.cartella) {
+        std::abort();  // never empty anything but the tests' own folder
+    }
+    for (const auto& voce : std::filesystem::directory_iterator(home_temporanea.cartella)) {
+        std::filesystem::remove_all(voce.path());
+    }
+}
+
+inline std::string leggi(const std::filesystem::path& file) {
+    std::ifstream ingresso(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
+}
+
+inline void scrivi(const std::filesystem::path& file, std::string_view contenuto) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
+    uscita.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
+}
+
+// The messages of the log, without their dates.
+inline std::vector<std::string> messaggi_del_log() {
+    std::istringstream testo(leggi(LOG_PATH()));
+    std::vector<std::string> messaggi;
+    for (std::string riga; std::getline(testo, riga);) {
+        const auto fine_data = riga.find("] ");
+        messaggi.push_back(fine_data == std::string::npos ? riga : riga.substr(fine_data + 2));
+    }
+    return messaggi;
+}
+
+inline long long quante_volte(const std::vector<std::string>& messaggi, const std::string& messaggio) {
+    return std::count(messaggi.begin(), messaggi.end(), messaggio);
+}
+
+// A loopback port that nothing listens on: it was free a moment ago.
+inline int porta_libera() {
+    const int presa = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lunghezza = sizeof indirizzo;
+    if (presa < 0 || bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
+        getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
+        std::abort();
+    }
+    close(presa);
+    return ntohs(indirizzo.sin_port);
+}
+
+// Options that keep a window off the network and out of real dialogs: the
+// update check knocks on a closed loopback port, the pickers answer
+// "cancelled".
+inline OpzioniFinestra opzioni_di_prova() {
+    OpzioniFinestra opzioni;
+    opzioni.aggiornamenti.indirizzo =
+        "https://127.0.0.1:" + std::to_string(porta_libera()) + "/zomirel-version.json";
+    opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
+    opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
+    opzioni.selettori.cartella = [](QWidget*) { return QString(); };
+    return opzioni;
+}
+
+// Processes events until `condizione` holds; false after five seconds.
+inline bool attendi(const std::function<bool()>& condizione) {
+    return QTest::qWaitFor(condizione, 5000);
+}
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class Albero {
+public:
+    Albero() {
+        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-ui-albero-XXXXXX").string();
+        if (mkdtemp(modello.data()) == nullptr) {
+            std::abort();
+        }
+        radice_ = modello;
+    }
+    ~Albero() {
+        std::error_code errore;
+        std::filesystem::remove_all(radice_, errore);
+    }
+    Albero(const Albero&) = delete;
+    Albero& operator=(const Albero&) = delete;
+
+    std::filesystem::path operator/(const std::string& rel) const { return radice_ / rel; }
+    const std::filesystem::path& radice() const { return radice_; }
+
+    // Creates the file `rel` (and its folders); returns its path.
+    std::filesystem::path file(const std::string& rel, std::string_view contenuto = "x") const {
+        scrivi(radice_ / rel, contenuto);
+        return radice_ / rel;
+    }
+    std::filesystem::path cartella(const std::string& rel) const {
+        std::filesystem::create_directories(radice_ / rel);
+        return radice_ / rel;
+    }
+
+private:
+    std::filesystem::path radice_;
+};
+
+// An electronic invoice as the analysis recognises one: an ".xml" whose
+// first bytes name FatturaElettronica.
+inline constexpr std::string_view FATTURA =
+    "<?xml version=\"1.0\"?><p:FatturaElettronica versione=\"FPR12\"></p:FatturaElettronica>";
+
+// Each test starts from an empty home folder, optionally with a
+// preferences file, and builds its window with `finestra()`.
+class ConFinestra : public ::testing::Test {
+protected:
+    void SetUp() override { svuota_home(); }
+
+    void scrivi_preferenze(std::string_view json) { scrivi(PREFS_PATH(), json); }
+
+    ZoMirelApp& finestra(OpzioniFinestra opzioni = opzioni_di_prova()) {
+        finestra_ = std::make_unique<ZoMirelApp>(std::move(opzioni));
+        return *finestra_;
+    }
+
+    std::unique_ptr<ZoMirelApp> finestra_;
+};
+
+}  // namespace zomirel::prova
