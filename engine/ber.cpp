@@ -74,6 +74,7 @@ std::string nome_tag(Tag tag) {
     switch (tag) {
         case BOOLEAN: return "BOOLEAN";
         case INTEGER: return "INTEGER";
+        case BIT_STRING: return "BIT STRING";
         case OCTET_STRING:
         case OCTET_STRING | COSTRUITO: return "OCTET STRING";
         case OID: return "OBJECT IDENTIFIER";

@@ -22,6 +22,7 @@ inline constexpr Tag NUMERO = (1u << 29) - 1;
 
 inline constexpr Tag BOOLEAN = 0x01;
 inline constexpr Tag INTEGER = 0x02;
+inline constexpr Tag BIT_STRING = 0x03;
 inline constexpr Tag OCTET_STRING = 0x04;
 inline constexpr Tag OID = 0x06;
 inline constexpr Tag IA5STRING = 0x16;

@@ -48,8 +48,11 @@ Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& in
 Esito<Bytes> estrai_contenuto(Span data) { return _estrai_contenuto(Bytes::di(data), 0); }
 
 Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita) {
+    return _estrai_decodificati(_forse_base64(data), profondita);
+}
+
+Esito<Bytes> _estrai_decodificati(const Bytes& dati, int profondita) {
     if (profondita > PROFONDITA_BUSTE) return Errore{"Busta non leggibile: troppi livelli annidati"};
-    const Bytes dati = _forse_base64(data);
     cms::ContentInfo info;
     std::string errore;
     const bool busta = cms::leggi_content_info(dati.vista, info, errore);

@@ -18,6 +18,10 @@ Esito<Bytes> estrai_contenuto(Span data);
 // The same, at a given depth of the recursion through containers.
 Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita);
 
+// The same for bytes that have been through the base64 pre-pass already
+// (`_forse_base64`), so that a caller that keeps them decodes them once.
+Esito<Bytes> _estrai_decodificati(const Bytes& dati, int profondita);
+
 // Unwraps a TimeStampedData ContentInfo.
 Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita);
 

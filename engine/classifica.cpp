@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t INIZIO_FATTURA = 4096;
 constexpr std::string_view MARCATORE_FATTURA = "FatturaElettronica";
 
-bool e_xml(const std::filesystem::path& percorso) { return minuscolo(percorso.native()).ends_with(".xml"); }
+bool e_xml(const std::filesystem::path& percorso) { return finisce_con(percorso.native(), ".xml"); }
 
 }  // namespace
 

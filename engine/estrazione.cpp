@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/base64.h"
 #include "engine/busta.h"
 #include "engine/cammino.h"
 #include "engine/costanti.h"
@@ -95,8 +96,9 @@ private:
         if (!sorgente.ok()) return errore_di(sorgente);
         const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
         if (!contenuto.ok()) return errore_di(contenuto);
-        const Span dati = contenuto.valore().dati();
-        const Esito<Bytes> documento = estrai_contenuto(dati);
+        // Decoded once: the signers are read from the same envelope.
+        const Bytes dati = _forse_base64(Bytes::di(contenuto.valore().dati()));
+        const Esito<Bytes> documento = _estrai_decodificati(dati, 0);
         if (!documento.ok()) return errore_di(documento);
         Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome_documento);
         if (!uscita.ok()) return errore_di(uscita);
@@ -106,7 +108,7 @@ private:
             return *f;
         }
         if (fs::Fallimento f = file_uscita.chiudi()) return *f;
-        firme = estrai_info_firma(dati);
+        firme = estrai_info_firma(dati.vista);
         return file_uscita.percorso().native();
     }
 

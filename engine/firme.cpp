@@ -4,8 +4,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include <openssl/asn1.h>
 #include <openssl/crypto.h>
@@ -80,65 +78,47 @@ void leggi_scadenza(const ASN1_TIME* fine, DatiCertificato& out) {
     out.scadenza = istante(t);
 }
 
-// The serial number of a decoded certificate, from its DER INTEGER.
-bool seriale_di(const X509* cert, Seriale& out) {
-    unsigned char* der = nullptr;
-    const int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &der);
-    if (n <= 0) return false;
-    const std::vector<std::uint8_t> codifica(der, der + n);
-    OPENSSL_free(der);
-    ber::Lettore lettore(codifica);
-    ber::Elemento intero;
-    if (!lettore.leggi(ber::INTEGER, intero)) return false;
-    out = ber::intero_canonico(intero.contenuto);
-    return true;
-}
-
 struct CertificatoLetto {
     Seriale seriale;
     DatiCertificato dati;
 };
 
-std::optional<CertificatoLetto> decodifica_certificato(Span der) {
-    const unsigned char* p = der.data();
-    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
-                                                      &X509_free);
-    CertificatoLetto letto;
-    if (!cert || !seriale_di(cert.get(), letto.seriale)) return std::nullopt;
-    letto.dati.nome = _cn(X509_get_subject_name(cert.get()));
-    leggi_scadenza(X509_get0_notAfter(cert.get()), letto.dati);
-    return letto;
-}
-
-// Decoding a certificate costs far more than reading the rest of an envelope
-// (OpenSSL hands its public key to the provider decoders), and a folder
-// usually holds many files signed by the same few people: decoded
-// certificates are remembered by their encoding, failures included.
-class MemoriaCertificati {
-public:
-    std::optional<CertificatoLetto> decodifica(Span der) {
-        std::string chiave(der.begin(), der.end());
-        {
-            std::lock_guard<std::mutex> blocco(blocco_);
-            const auto trovato = voci_.find(chiave);
-            if (trovato != voci_.end()) return trovato->second;
-        }
-        std::optional<CertificatoLetto> letto = decodifica_certificato(der);
-        std::lock_guard<std::mutex> blocco(blocco_);
-        if (voci_.size() >= MASSIMO_VOCI) voci_.clear();
-        voci_.emplace(std::move(chiave), letto);
-        return letto;
-    }
-
-private:
-    static constexpr std::size_t MASSIMO_VOCI = 256;
-    std::mutex blocco_;
-    std::unordered_map<std::string, std::optional<CertificatoLetto>> voci_;
+template <typename T, void (*libera)(T*)>
+struct Liberatore {
+    void operator()(T* p) const { libera(p); }
 };
 
-MemoriaCertificati& memoria_certificati() {
-    static MemoriaCertificati memoria;
-    return memoria;
+// RFC 5280 4.1: Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm,
+// signatureValue } and TBSCertificate ::= SEQUENCE { version [0] OPTIONAL,
+// serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
+// ... }. The structure is walked here and OpenSSL decodes only the subject
+// and the notAfter time: decoding the whole certificate would also build its
+// public key, which costs far more than everything else an envelope needs.
+std::optional<CertificatoLetto> decodifica_certificato(const ber::Elemento& voce) {
+    ber::Lettore certificato(voce.contenuto);
+    ber::Lettore tbs, validita;
+    ber::Elemento versione, seriale, algoritmo, emittente, soggetto, chiave, inizio, fine, e;
+    if (!certificato.leggi(ber::SEQUENCE, tbs) || !certificato.leggi(ber::SEQUENCE, e) ||
+        !certificato.leggi(ber::BIT_STRING, e) || !certificato.vuoto()) {
+        return std::nullopt;
+    }
+    if (tbs.inizia_con(ber::contesto(0, true)) && !tbs.leggi_elemento(versione)) return std::nullopt;
+    if (!tbs.leggi(ber::INTEGER, seriale) || !tbs.leggi(ber::SEQUENCE, algoritmo) ||
+        !tbs.leggi(ber::SEQUENCE, emittente) || !tbs.leggi(ber::SEQUENCE, validita) ||
+        !validita.leggi_elemento(inizio) || !validita.leggi_elemento(fine) ||
+        !tbs.leggi(ber::SEQUENCE, soggetto) || !tbs.leggi(ber::SEQUENCE, chiave)) {
+        return std::nullopt;
+    }
+    const unsigned char* p = soggetto.intero.data();
+    const std::unique_ptr<X509_NAME, Liberatore<X509_NAME, X509_NAME_free>> nome(
+        d2i_X509_NAME(nullptr, &p, static_cast<long>(soggetto.intero.size())));
+    p = fine.intero.data();
+    const std::unique_ptr<ASN1_TIME, Liberatore<ASN1_TIME, ASN1_TIME_free>> scadenza(
+        d2i_ASN1_TIME(nullptr, &p, static_cast<long>(fine.intero.size())));
+    if (!nome || !scadenza) return std::nullopt;
+    CertificatoLetto letto{ber::intero_canonico(seriale.contenuto), {_cn(nome.get()), std::nullopt, {}}};
+    leggi_scadenza(scadenza.get(), letto.dati);
+    return letto;
 }
 
 // One CertificateChoices entry (RFC 5652 10.2.2). Only a plain Certificate
@@ -146,7 +126,7 @@ MemoriaCertificati& memoria_certificati() {
 // a certificate that OpenSSL cannot decode.
 void aggiungi_certificato(const ber::Elemento& voce, MappaCertificati& mappa) {
     if (voce.tag != ber::SEQUENCE) return;
-    std::optional<CertificatoLetto> letto = memoria_certificati().decodifica(voce.intero);
+    std::optional<CertificatoLetto> letto = decodifica_certificato(voce);
     if (letto) mappa.insert_or_assign(std::move(letto->seriale), std::move(letto->dati));  // the later one wins
 }
 

@@ -12,20 +12,13 @@
 #include <gmime/gmime.h>
 
 #include "engine/busta.h"
+#include "engine/nomi.h"
 
 namespace zomirel {
 
 namespace {
 
 constexpr std::size_t TESTA_MIME = 300;
-
-std::string minuscolo(std::string_view testo) {
-    std::string out(testo);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 void avvia_gmime() {
     static std::once_flag una_volta;

@@ -31,10 +31,17 @@ std::string minuscolo(std::string_view testo) {
     return risultato;
 }
 
+bool finisce_con(std::string_view testo, std::string_view coda) {
+    if (testo.size() < coda.size()) return false;
+    const std::string_view fine = testo.substr(testo.size() - coda.size());
+    return std::equal(fine.begin(), fine.end(), coda.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 bool e_nome_firmato(std::string_view nome) {
-    const std::string basso = minuscolo(nome);
     return std::any_of(SIGNED_EXTS.begin(), SIGNED_EXTS.end(),
-                       [&](std::string_view estensione) { return basso.ends_with(estensione); });
+                       [&](std::string_view estensione) { return finisce_con(nome, estensione); });
 }
 
 std::size_t lunghezza_estensione(const std::string& nome) {

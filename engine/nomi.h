@@ -9,6 +9,10 @@ namespace zomirel {
 // ASCII letters folded to lower case; other bytes unchanged.
 std::string minuscolo(std::string_view testo);
 
+// True when `testo` ends with `coda`, ASCII letters compared without case;
+// `coda` is lower case.
+bool finisce_con(std::string_view testo, std::string_view coda);
+
 // True when `nome`, lower-cased, ends with one of SIGNED_EXTS.
 bool e_nome_firmato(std::string_view nome);
 
