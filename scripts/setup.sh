@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
   libgtest-dev googletest
   poppler-utils
+  clang-14 libclang-rt-14-dev
   dbus
 )
 

@@ -16,3 +16,10 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/setup.sh build-asan -DZOMIREL_SANITIZE=ON -DZOMIREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L engine
+
+# A short fuzzing pass (about 60 s); the long campaign is in tests/fuzz/README.md.
+if command -v clang++-14 >/dev/null || command -v clang++ >/dev/null; then
+  bash tests/fuzz/esegui.sh 7 "${ZOMIREL_CORPUS:--}"
+else
+  echo "clang non disponibile: fuzzing saltato"
+fi

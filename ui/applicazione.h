@@ -13,7 +13,6 @@ bool consegna_protetta(const std::function<bool()>& consegna) noexcept;
 // Every event, posted call and timer of the program passes through
 // `notify`, which is where errors escaping a handler are caught.
 class Applicazione : public QApplication {
-    Q_OBJECT
 public:
     Applicazione(int& argc, char** argv);
 

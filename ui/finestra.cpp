@@ -36,6 +36,8 @@ constexpr int LARGHEZZA_INIZIALE = 580;
 constexpr int ALTEZZA_INIZIALE = 760;
 constexpr int LARGHEZZA_MINIMA = 540;
 constexpr int ALTEZZA_MINIMA = 700;
+// The update badge's round ends.
+constexpr int RAGGIO_BADGE = 11;
 // The terms dialog or the what's-new check, once the loop runs.
 constexpr int RITARDO_AVVIO_MS = 300;
 
@@ -270,6 +272,9 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
     }
     _update_url = indirizzo && !indirizzo->empty() ? *indirizzo : std::string(SITE_URL);
     btn_update->setText(QStringLiteral("\u2191 ") + qs(*versione));
+    // As wide as its text between the round ends: a wider badge would push
+    // into the subtitle on a narrow window.
+    btn_update->setFixedWidth(btn_update->fontMetrics().horizontalAdvance(btn_update->text()) + 2 * RAGGIO_BADGE);
     btn_update->show();
 }
 

@@ -35,7 +35,7 @@ Etichetta* etichetta(int pixel, bool grassetto, std::string_view colore_testo, c
     return nuova;
 }
 
-// A footer link: underlined where it says so, with the hand cursor.
+// A footer link with the hand cursor.
 EtichettaCliccabile* collegamento(bool sottolineato) {
     auto* link = etichetta<EtichettaCliccabile>(10, false, FOOT_C.chiaro);
     link->setFont(font_px(10, false, sottolineato));
@@ -56,6 +56,8 @@ QPushButton* pulsante(int larghezza, int altezza, int pixel = FONT_PREDEFINITO, 
     }
     nuovo->setFixedHeight(altezza);
     nuovo->setFont(font_px(pixel, grassetto));
+    // A click leaves the keyboard focus where it was, so no focus frame
+    // stays drawn on the pressed button.
     nuovo->setFocusPolicy(Qt::TabFocus);
     return nuovo;
 }
@@ -63,8 +65,9 @@ QPushButton* pulsante(int larghezza, int altezza, int pixel = FONT_PREDEFINITO, 
 }  // namespace
 
 void ZoMirelApp::_build() {
-    // Built footer first, then the status card: they keep their height
-    // and the main area gives way when the window is made lower.
+    // Top to bottom: main area, status card, footer. The footer and the
+    // status card keep their height; the main area, which asks for none,
+    // gives way when the window is made lower.
     QWidget* piede = _build_footer();
     QFrame* stato = _build_status_card();
     QWidget* principale = _build_main();
@@ -194,7 +197,6 @@ QWidget* ZoMirelApp::_build_main() {
     impila(colonna, _build_header(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
     impila(colonna, _build_sel_card(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
     btn_go = pulsante(0, 48, 16, true);
-    btn_go->setMinimumWidth(0);
     btn_go->setEnabled(false);
     connect(btn_go, &QPushButton::clicked, this, &ZoMirelApp::_go);
     impila(colonna, btn_go, {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 6, .ancora = Ancora::riempi});

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 
 namespace zomirel {
@@ -46,9 +45,9 @@ void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfon
 }
 
 void colora_testo(QLabel* etichetta, std::string_view colore_testo) {
-    QPalette tavolozza = etichetta->palette();
-    tavolozza.setColor(QPalette::WindowText, colore(colore_testo));
-    etichetta->setPalette(tavolozza);
+    // Through a style sheet, not the palette: restyling a parent would
+    // bring back the palette the label had when it was first styled.
+    etichetta->setStyleSheet(QStringLiteral("color: %1;").arg(qs(colore_testo)));
 }
 
 QPixmap pixmap_mostrata(const ImmagineToolkit& immagine, double fattore) {

@@ -1,6 +1,6 @@
 #pragma once
 // How the window's widgets get their looks: fonts at pixel sizes, rounded
-// fills and borders through style sheets, label colours through the palette.
+// fills, borders and colours through style sheets.
 #include <filesystem>
 #include <string_view>
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@
 #include "services/log.h"
 #include "services/preferenze.h"
 #include "ui/finestra.h"
+#include "ui/stile.h"
+#include "ui/testi.h"
+
+// Readable values in the failure messages.
+inline void PrintTo(const QColor& colore, std::ostream* uscita) {
+    *uscita << colore.name(QColor::HexArgb).toStdString();
+}
+inline void PrintTo(const QPoint& punto, std::ostream* uscita) {
+    *uscita << "(" << punto.x() << ", " << punto.y() << ")";
+}
+inline void PrintTo(const QSize& dimensione, std::ostream* uscita) {
+    *uscita << dimensione.width() << "x" << dimensione.height();
+}
 
 namespace zomirel::prova {
 
@@ -75,7 +89,7 @@ inline std::vector<std::string> messaggi_del_log() {
     std::istringstream testo(leggi(LOG_PATH()));
     std::vector<std::string> messaggi;
     for (std::string riga; std::getline(testo, riga);) {
-        const auto fine_data = riga.find("] ");
+        const auto fine_data = riga.starts_with('[') ? riga.find("] ") : std::string::npos;
         messaggi.push_back(fine_data == std::string::npos ? riga : riga.substr(fine_data + 2));
     }
     return messaggi;
@@ -83,6 +97,12 @@ inline std::vector<std::string> messaggi_del_log() {
 
 inline long long quante_volte(const std::vector<std::string>& messaggi, const std::string& messaggio) {
     return std::count(messaggi.begin(), messaggi.end(), messaggio);
+}
+
+// A label's text colour as it is painted.
+inline QColor colore_testo(QLabel* etichetta) {
+    etichetta->ensurePolished();
+    return etichetta->palette().color(QPalette::WindowText);
 }
 
 // A loopback port that nothing listens on: it was free a moment ago.
@@ -165,9 +185,21 @@ protected:
 
     void scrivi_preferenze(std::string_view json) { scrivi(PREFS_PATH(), json); }
 
+    // The window, once its update check has failed on the closed port, so
+    // that its log line comes before whatever the test logs.
     ZoMirelApp& finestra(OpzioniFinestra opzioni = opzioni_di_prova()) {
+        finestra_.reset();
+        const long long prima = controlli_falliti();
         finestra_ = std::make_unique<ZoMirelApp>(std::move(opzioni));
+        EXPECT_TRUE(attendi([&] { return controlli_falliti() > prima; }));
         return *finestra_;
+    }
+
+    static long long controlli_falliti() {
+        const std::vector<std::string> messaggi = messaggi_del_log();
+        return std::count_if(messaggi.begin(), messaggi.end(), [](const std::string& messaggio) {
+            return messaggio.starts_with("Controllo aggiornamenti fallito (https://127.0.0.1:");
+        });
     }
 
     std::unique_ptr<ZoMirelApp> finestra_;
