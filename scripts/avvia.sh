@@ -3,10 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
-if [ -x build/ui/zomirel ]; then
-  exec build/ui/zomirel "$@"
-fi
-if [ $# -eq 0 ]; then
-  exec build/cli/zomirel-estrai --help
-fi
-exec build/cli/zomirel-estrai "$@"
+exec build/ui/zomirel "$@"

@@ -190,7 +190,7 @@ TEST(RigaDiComando, ReportNellaCartellaDiUscita) {
     // With --json the paths go to standard error, so the output stays one JSON object.
     const Esecuzione json = esegui(t, {"--json", "--report", "txt", (t / "in").native()});
     EXPECT_EQ(json.codice, 0) << json.err;
-    EXPECT_NO_THROW((void)ordered_json::parse(json.out));
+    EXPECT_TRUE(ordered_json::parse(json.out).is_object());
     EXPECT_EQ(json.err, "Report: " + (uscita / "ZoMirel_report.txt").native() + "\n");
 
     EXPECT_EQ(esegui(t, {"--report", "doc", (t / "in").native()}).codice, 2);
