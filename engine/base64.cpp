@@ -56,14 +56,56 @@ bool armatura(Span resto) {
            resto[i + 3] == '-' && resto[i + 4] == '-';
 }
 
-bool di_testo(std::uint8_t c) { return classe(c) == Classe::lettera || classe(c) == Classe::pad; }
+// Gathers the letters and pads of a text a block at a time and decodes each
+// full block into the result, so that one pass over the text both checks
+// and decodes it and the only large buffer is the result.
+class Decodificatore {
+public:
+    // False when the text can be no base64: a pad followed by a letter, or
+    // more than two pads.
+    bool aggiungi(std::uint8_t c) {
+        if (classe(c) == Classe::pad) {
+            if (++pad_ > 2) return false;
+        } else if (pad_ > 0) {
+            return false;
+        }
+        lettere_[pieno_++] = c;
+        return pieno_ < BLOCCO || svuota();
+    }
 
-// Calls `fai(tratto)` for every run of letters and pads, in order, leaving
-// out armour lines, line breaks, spaces and tabs. Answers false at the first
-// byte that no base64 text may hold (one from 0x80 up, in an armour line
-// too), or when `fai` does.
-template <typename F>
-bool per_ogni_tratto(Span testo, F&& fai) {
+    // The decoded bytes, when the characters formed whole groups of four.
+    bool finisci(std::vector<std::uint8_t>& out) {
+        if (caratteri_ + pieno_ == 0 || pieno_ % 4 != 0 || !svuota()) return false;
+        // EVP_DecodeBlock counts the pad characters as zero bytes.
+        out_.resize(out_.size() - pad_);
+        out = std::move(out_);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t BLOCCO = 64 * 1024;  // a multiple of 4, well inside int
+
+    bool svuota() {
+        const std::size_t scritti = out_.size();
+        out_.resize(scritti + pieno_ / 4 * 3);
+        const int n = EVP_DecodeBlock(out_.data() + scritti, lettere_.data(), static_cast<int>(pieno_));
+        caratteri_ += pieno_;
+        pieno_ = 0;
+        return n >= 0;
+    }
+
+    std::array<unsigned char, BLOCCO> lettere_;
+    std::size_t pieno_ = 0;
+    std::size_t caratteri_ = 0;
+    std::size_t pad_ = 0;
+    std::vector<std::uint8_t> out_;
+};
+
+// Decodes the text line by line: armour lines are left out, spaces and tabs
+// removed, line breaks end a line. Fails at the first byte that no base64
+// text may hold (one from 0x80 up, in an armour line too).
+bool decodifica(Span testo, std::vector<std::uint8_t>& out) {
+    Decodificatore decodificatore;
     const std::size_t n = testo.size();
     for (std::size_t i = 0; i < n; ++i) {  // each round is one line and its break
         if (armatura(testo.subspan(i))) {
@@ -72,82 +114,25 @@ bool per_ogni_tratto(Span testo, F&& fai) {
             }
             continue;
         }
-        while (i < n && classe(testo[i]) != Classe::a_capo) {
-            if (classe(testo[i]) == Classe::spazio) {
-                ++i;
-                continue;
+        for (; i < n && classe(testo[i]) != Classe::a_capo; ++i) {
+            switch (classe(testo[i])) {
+                case Classe::lettera:
+                case Classe::pad:
+                    if (!decodificatore.aggiungi(testo[i])) return false;
+                    break;
+                case Classe::spazio: break;
+                default: return false;
             }
-            const std::size_t inizio = i;
-            while (i < n && di_testo(testo[i])) ++i;
-            if (i == inizio || !fai(testo.subspan(inizio, i - inizio))) return false;
         }
     }
-    return true;
-}
-
-struct Misura {
-    std::size_t caratteri = 0;  // letters and pads, once the lines are joined
-    std::size_t pad = 0;
-};
-
-// Checks the text as base64 without copying it: only letters, pads, blanks
-// and armour lines; no byte from 0x80 up anywhere, armour lines included.
-// The pad may only be the last one or two characters, and the characters
-// must form whole groups of four.
-bool misura(Span testo, Misura& m) {
-    const bool buono = per_ogni_tratto(testo, [&](Span tratto) {
-        for (std::uint8_t c : tratto) {
-            if (classe(c) == Classe::pad) {
-                ++m.pad;
-            } else if (m.pad > 0) {
-                return false;  // a letter after the pad
-            }
-        }
-        m.caratteri += tratto.size();
-        return true;
-    });
-    return buono && m.caratteri > 0 && m.caratteri % 4 == 0 && m.pad <= 2;
-}
-
-// Decodes the letters of a text that misura() accepted. The letters are
-// gathered a block at a time, so the only large buffer is the result.
-bool decodifica(Span testo, const Misura& m, std::vector<std::uint8_t>& out) {
-    constexpr std::size_t BLOCCO = 64 * 1024;  // a multiple of 4, well inside int
-    std::array<unsigned char, BLOCCO> lettere;
-    std::size_t pieno = 0, scritti = 0;
-    out.resize(m.caratteri / 4 * 3);
-    auto svuota = [&] {
-        if (pieno == 0) return true;
-        const int n = EVP_DecodeBlock(out.data() + scritti, lettere.data(), static_cast<int>(pieno));
-        if (n < 0) return false;
-        scritti += static_cast<std::size_t>(n);
-        pieno = 0;
-        return true;
-    };
-    const bool buono = per_ogni_tratto(testo, [&](Span tratto) {
-        while (!tratto.empty()) {
-            const std::size_t quanti = std::min(tratto.size(), BLOCCO - pieno);
-            std::copy_n(tratto.begin(), quanti, lettere.begin() + static_cast<std::ptrdiff_t>(pieno));
-            pieno += quanti;
-            tratto = tratto.subspan(quanti);
-            if (pieno == BLOCCO && !svuota()) return false;
-        }
-        return true;
-    });
-    if (!buono || !svuota() || scritti != out.size()) return false;
-    // EVP_DecodeBlock counts the pad characters as zero bytes.
-    out.resize(out.size() - m.pad);
-    return true;
+    return decodificatore.finisci(out);
 }
 
 }  // namespace
 
 Bytes _forse_base64(const Bytes& data) {
-    const Span testo = senza_bordi(data.vista);
-    Misura m;
-    if (!misura(testo, m)) return data;
     std::vector<std::uint8_t> decodificati;
-    if (!decodifica(testo, m, decodificati)) return data;
+    if (!decodifica(senza_bordi(data.vista), decodificati)) return data;
     return Bytes::possedute(std::move(decodificati));
 }
 

@@ -60,11 +60,13 @@ fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorg
     return uscita.scrivi(documento);
 }
 
-// One batch over a list: the output root and the last folder created in it.
+// One batch over a list against its root and output root. Each file's
+// destination folder is made again for that file: the output may have been
+// removed while the batch runs, and the files after that still find their place.
 class Lotto {
 public:
     Lotto(path root, path uscita, bool copia_altri)
-        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri), ultima_cartella_(uscita_) {}
+        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri) {}
 
     RigaRisultato elabora(const path& file) {
         Posizione posizione = posizione_di(file, root_, uscita_);
@@ -81,17 +83,9 @@ public:
     }
 
 private:
-    // Files of one folder follow each other in a walk: the folder is created once.
-    fs::Fallimento prepara_cartella(const path& cartella) {
-        if (cartella == ultima_cartella_) return std::nullopt;
-        if (fs::Fallimento f = fs::crea_cartelle(cartella)) return f;
-        ultima_cartella_ = cartella;
-        return std::nullopt;
-    }
-
     Esito<std::string> estrai(const path& file, const path& destinazione, const std::string& nome_documento,
                               std::vector<InfoFirma>& firme) {
-        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        if (fs::Fallimento f = fs::crea_cartelle(destinazione)) return *f;
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
         const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
@@ -113,7 +107,7 @@ private:
     }
 
     Esito<std::string> copia(const path& file, const path& destinazione, const std::string& nome) {
-        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        if (fs::Fallimento f = fs::crea_cartelle(destinazione)) return *f;
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
         Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome);
@@ -129,7 +123,6 @@ private:
     path root_;
     path uscita_;
     bool copia_altri_;
-    path ultima_cartella_;
 };
 
 void conta(RisultatoEstrazione& risultato, Stato stato) {
