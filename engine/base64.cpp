@@ -61,15 +61,23 @@ bool armatura(Span resto) {
 // and decodes it and the only large buffer is the result.
 class Decodificatore {
 public:
-    // False when the text can be no base64: a pad followed by a letter, or
-    // more than two pads.
-    bool aggiungi(std::uint8_t c) {
-        if (classe(c) == Classe::pad) {
-            if (++pad_ > 2) return false;
-        } else if (pad_ > 0) {
-            return false;
+    // A run of letters; false when a pad came before them.
+    bool aggiungi_lettere(Span lettere) {
+        if (pad_ > 0) return false;
+        while (!lettere.empty()) {
+            const std::size_t quante = std::min(lettere.size(), BLOCCO - pieno_);
+            std::copy_n(lettere.begin(), quante, lettere_.begin() + static_cast<std::ptrdiff_t>(pieno_));
+            pieno_ += quante;
+            lettere = lettere.subspan(quante);
+            if (pieno_ == BLOCCO && !svuota()) return false;
         }
-        lettere_[pieno_++] = c;
+        return true;
+    }
+
+    // One pad; false past the second.
+    bool aggiungi_pad() {
+        if (++pad_ > 2) return false;
+        lettere_[pieno_++] = '=';
         return pieno_ < BLOCCO || svuota();
     }
 
@@ -114,14 +122,19 @@ bool decodifica(Span testo, std::vector<std::uint8_t>& out) {
             }
             continue;
         }
-        for (; i < n && classe(testo[i]) != Classe::a_capo; ++i) {
-            switch (classe(testo[i])) {
-                case Classe::lettera:
-                case Classe::pad:
-                    if (!decodificatore.aggiungi(testo[i])) return false;
-                    break;
-                case Classe::spazio: break;
-                default: return false;
+        while (i < n && classe(testo[i]) != Classe::a_capo) {
+            std::size_t fine = i;
+            while (fine < n && classe(testo[fine]) == Classe::lettera) ++fine;
+            if (fine > i) {
+                if (!decodificatore.aggiungi_lettere(testo.subspan(i, fine - i))) return false;
+                i = fine;
+            } else if (classe(testo[i]) == Classe::pad) {
+                if (!decodificatore.aggiungi_pad()) return false;
+                ++i;
+            } else if (classe(testo[i]) == Classe::spazio) {
+                ++i;
+            } else if (classe(testo[i]) != Classe::a_capo) {
+                return false;
             }
         }
     }
