@@ -34,17 +34,22 @@ genera="$build_dir/bench/genera_albero"
 misura="$build_dir/bench/misura_estrazione"
 
 # Tree, envelope and every output live on the same file system.
-necessari_kib=$(( (3 * grande + 2 * n_file * kb * 1024 * 2) / 1024 ))
+necessari_kib=$(( (3 * grande + 4 * n_file * kb * 1024 * 2) / 1024 ))
 liberi_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 [ "$liberi_kib" -ge "$necessari_kib" ] || die "spazio libero insufficiente in /tmp: $liberi_kib KiB, ne servono $necessari_kib"
 ws=$(mktemp -d /tmp/zomirel-bench.XXXXXX)
 trap 'rm -rf "$ws"' EXIT
+trap 'exit 130' INT TERM
 
 albero="$ws/albero"
+# The same tree with a signer of its own for every file: certificates can no
+# longer be decoded once and reused, as in a folder of many different signers.
+albero_firmatari="$ws/albero_firmatari"
 cartella_grande="$ws/grande"
 busta_grande="$cartella_grande/grande.bin.p7m"
-echo "Generazione: $n_file file firmati da ~$kb KiB in $n_cartelle cartelle, una busta DER da $grande byte ..."
+echo "Generazione: due alberi di $n_file file firmati da ~$kb KiB in $n_cartelle cartelle (1 firmatario; uno per file), una busta DER da $grande byte ..."
 "$genera" albero "$albero" --file "$n_file" --kb "$kb" --cartelle "$n_cartelle"
+"$genera" albero "$albero_firmatari" --file "$n_file" --kb "$kb" --cartelle "$n_cartelle" --firmatari "$n_file"
 mkdir "$cartella_grande"
 "$genera" grande "$grande" "$busta_grande"
 
@@ -64,6 +69,7 @@ n_openssl=$(wc -l <"$lista_openssl")
 
 c_cp_albero()  { cp -r "$albero" "$1"; }
 c_estrai()     { "$misura" estrai "$albero" "$1" >"$ws/interno"; }
+c_estrai_firmatari() { "$misura" estrai "$albero_firmatari" "$1" >"$ws/interno"; }
 c_openssl()    {
   mkdir "$1"
   local i=0 forma f
@@ -110,16 +116,26 @@ confronta() {  # contenders: one warm-up each, then alternate
 mediana() { tr ' ' '\n' | awk 'NF' | sort -g |
   awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One warm-up extraction checked for completeness, so that the timings below
-# are of real extractions and not of error rows.
+# One extraction of each input checked for completeness, and a few documents
+# against openssl's, so that the timings below are of real extractions and
+# not of error rows.
 verifica_estrazione() {
-  local riga
-  riga=$("$misura" estrai "$albero" "$ws/verifica") || die "l'estrazione non è riuscita: $riga"
-  rm -rf "$ws/verifica"
-  case "$riga" in
-    *"totale=$n_file estratti=$n_file "*) ;;
-    *) die "estrazione incompleta: $riga" ;;
-  esac
+  local riga a forma f
+  for a in "$albero" "$albero_firmatari"; do
+    riga=$("$misura" estrai "$a" "$ws/verifica") || die "l'estrazione non è riuscita: $riga"
+    case "$riga" in
+      *"totale=$n_file estratti=$n_file "*) ;;
+      *) die "estrazione incompleta: $riga" ;;
+    esac
+    if [ "$a" = "$albero" ]; then
+      while read -r forma f; do
+        openssl cms -verify -noverify -binary -inform "$forma" -in "$f" -out "$ws/atteso" 2>/dev/null </dev/null
+        f="${f#"$albero"/}"
+        cmp -s "$ws/atteso" "$ws/verifica/${f%.p7m}" || die "documento diverso da quello di openssl: $f"
+      done < <(grep -m 2 '^DER ' "$lista_openssl"; grep -m 2 '^PEM ' "$lista_openssl")
+    fi
+    rm -rf "$ws/verifica" "$ws/atteso"
+  done
   riga=$("$misura" estrai "$cartella_grande" "$ws/verifica") || die "la busta grande non è estratta: $riga"
   [ "$(stat -c %s "$ws/verifica/grande.bin")" -eq "$grande" ] || die "documento grande di dimensione errata"
   rm -rf "$ws/verifica"
@@ -128,7 +144,7 @@ verifica_estrazione() {
 echo "Verifica dell'estrazione ..."
 verifica_estrazione
 echo "Misure: $ripetizioni ripetizioni alternate dopo un giro di riscaldamento ..."
-confronta cp_albero estrai openssl
+confronta cp_albero estrai estrai_firmatari openssl
 confronta find analizza
 confronta cp_grande estrai_grande
 
@@ -139,6 +155,7 @@ mi() { mediana <<<"${interni[$1]}"; }
 rapporto() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 t_cp=$(m cp_albero); t_estrai=$(m estrai); ti_estrai=$(mi estrai)
+t_firmatari=$(m estrai_firmatari); ti_firmatari=$(mi estrai_firmatari)
 t_openssl_sub=$(m openssl)
 t_openssl=$(awk -v t="$t_openssl_sub" -v a="$n_openssl" -v b="$n_file" 'BEGIN { printf "%.6f", t * b / a }')
 t_find=$(m find); t_analizza=$(m analizza); ti_analizza=$(mi analizza)
@@ -153,7 +170,8 @@ echo "misurato dallo script; 'chiamata' = tempo della sola chiamata al motore."
 echo
 printf '%-44s %12s %12s\n' "misura" "processo" "chiamata"
 printf '%-44s %12.3f\n' "cp -r albero ($n_file file)" "$t_cp"
-printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero" "$t_estrai" "$ti_estrai"
+printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero (1 firmatario)" "$t_estrai" "$ti_estrai"
+printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero ($n_file firmatari)" "$t_firmatari" "$ti_firmatari"
 printf '%-44s %12.3f\n' "openssl cms, $n_openssl file" "$t_openssl_sub"
 printf '%-44s %12.3f\n' "openssl cms, riportato a $n_file file" "$t_openssl"
 printf '%-44s %12.3f\n' "find albero -type f | wc -l" "$t_find"
@@ -163,6 +181,7 @@ printf '%-44s %12.3f %12.3f\n' "elabora_cartella busta da $file_mib MiB" "$t_gra
 echo
 printf '%-44s %12s %12s %12s\n' "rapporto" "processo" "chiamata" "obiettivo"
 printf '%-44s %12s %12s %12s\n' "estrazione / cp -r" "$(rapporto "$t_estrai" "$t_cp")" "$(rapporto "$ti_estrai" "$t_cp")" "<= 1.5"
+printf '%-44s %12s %12s %12s\n' "estrazione, $n_file firmatari / cp -r" "$(rapporto "$t_firmatari" "$t_cp")" "$(rapporto "$ti_firmatari" "$t_cp")" "-"
 printf '%-44s %12s %12s %12s\n' "ciclo openssl / estrazione" "$(rapporto "$t_openssl" "$t_estrai")" "$(rapporto "$t_openssl" "$ti_estrai")" ">= 30"
 printf '%-44s %12s %12s %12s\n' "analisi / find | wc" "$(rapporto "$t_analizza" "$t_find")" "$(rapporto "$ti_analizza" "$t_find")" "<= 1.5"
 printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.5"

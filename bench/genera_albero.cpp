@@ -1,10 +1,11 @@
 // Generates the input of the extraction benchmarks.
 //
-//   genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--seme X]
+//   genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--firmatari K] [--seme X]
 //     N signed files (default 10000) with a document of S KiB each
 //     (default 10) spread over F folders (default 100). Every file is a real
 //     CMS SignedData with attached content; every third one is stored as PEM
-//     text (base64 in lines of 64 columns), the others as DER.
+//     text (base64 in lines of 64 columns), the others as DER. The files are
+//     signed in turn by K signers (default 1), each with its own certificate.
 //
 //   genera_albero grande SIZE FILE
 //     One DER SignedData whose document is SIZE bytes (suffixes K, M, G are
@@ -12,7 +13,8 @@
 //     The signature is a dummy: signing a gigabyte would measure the
 //     generator, not the extraction.
 //
-// One throw-away EC P-256 key and self-signed certificate serve a whole run.
+// Signers are throw-away EC P-256 keys with self-signed certificates, made
+// afresh on every run.
 // pem.h first: cms.h declares the PEM functions of CMS only after it.
 #include <openssl/pem.h>
 #include <openssl/cms.h>
@@ -75,7 +77,7 @@ struct Firmatario {
     Ptr<X509> certificato;
 };
 
-Firmatario nuovo_firmatario() {
+Firmatario nuovo_firmatario(long seriale) {
     Ptr<EVP_PKEY> chiave(EVP_EC_gen("P-256"));
     if (!chiave) fallisci("generazione della chiave");
     Ptr<X509> cert(X509_new());
@@ -83,7 +85,7 @@ Firmatario nuovo_firmatario() {
     X509_NAME* nome = X509_get_subject_name(cert.get());
     const auto cn = reinterpret_cast<const unsigned char*>("Firmatario di Prova");
     const bool ok = X509_set_version(cert.get(), X509_VERSION_3) &&
-                    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 4711) &&
+                    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), seriale) &&
                     X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC,
                                                reinterpret_cast<const unsigned char*>("IT"), -1, -1, 0) &&
                     X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, cn, -1, -1, 0) &&
@@ -113,6 +115,7 @@ struct OpzioniAlbero {
     std::size_t file = 10000;
     std::size_t kb = 10;
     std::size_t cartelle = 100;
+    std::size_t firmatari = 1;
     std::uint64_t seme = 1;
 };
 
@@ -122,14 +125,15 @@ std::string numerato(std::string_view prefisso, std::size_t n, std::size_t cifre
 }
 
 void genera_albero(const OpzioniAlbero& o) {
-    const Firmatario firmatario = nuovo_firmatario();
+    std::vector<Firmatario> firmatari;
+    for (std::size_t k = 0; k < o.firmatari; ++k) firmatari.push_back(nuovo_firmatario(static_cast<long>(k) + 1));
     Casuale caso(o.seme);
     Bytes documento(o.kb * 1024);
     for (std::size_t c = 0; c < o.cartelle; ++c) fs::create_directories(o.radice / numerato("cartella_", c, 3));
     for (std::size_t i = 0; i < o.file; ++i) {
         caso.riempi(documento.data(), documento.size());
         const fs::path dove = o.radice / numerato("cartella_", i % o.cartelle, 3) / (numerato("doc_", i, 5) + ".pdf.p7m");
-        scrivi_busta(firmatario, documento, i % 3 == 2, dove);
+        scrivi_busta(firmatari[i % firmatari.size()], documento, i % 3 == 2, dove);
     }
 }
 
@@ -221,7 +225,7 @@ void scrivi_tutto(std::ofstream& out, const Bytes& b) {
 }
 
 void genera_grande(std::uint64_t dimensione, const fs::path& dove) {
-    const Firmatario firmatario = nuovo_firmatario();
+    const Firmatario firmatario = nuovo_firmatario(1);
     const Cornice cornice = cornice_busta(firmatario.certificato.get(), dimensione);
     std::ofstream out(dove, std::ios::binary | std::ios::trunc);
     if (!out) fallisci("apertura di " + dove.string());
@@ -258,7 +262,7 @@ std::uint64_t numero(std::string_view testo) {
 }
 
 int uso() {
-    std::cerr << "uso: genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--seme X]\n"
+    std::cerr << "uso: genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--firmatari K] [--seme X]\n"
                  "     genera_albero grande SIZE FILE\n";
     return 2;
 }
@@ -276,10 +280,11 @@ int esegui(const std::vector<std::string_view>& arg) {
         if (arg[i] == "--file") o.file = v;
         else if (arg[i] == "--kb") o.kb = v;
         else if (arg[i] == "--cartelle") o.cartelle = v;
+        else if (arg[i] == "--firmatari") o.firmatari = v;
         else if (arg[i] == "--seme") o.seme = v;
         else return uso();
     }
-    if (o.cartelle == 0) return uso();
+    if (o.cartelle == 0 || o.firmatari == 0) return uso();
     genera_albero(o);
     return 0;
 }
