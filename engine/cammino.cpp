@@ -8,10 +8,18 @@
 
 namespace zomirel {
 
-std::vector<std::filesystem::path> elenca_albero(
-    const std::filesystem::path& radice,
-    const std::function<bool(const std::filesystem::path&)>& escludi) {
-    std::vector<std::filesystem::path> file;
+namespace {
+
+// `cartella / nome` as text, without building a path per file.
+std::string unisci(const std::string& cartella, const std::string& nome) {
+    return cartella.empty() || cartella.back() == '/' ? cartella + nome : cartella + '/' + nome;
+}
+
+}  // namespace
+
+void visita_albero(const std::filesystem::path& radice,
+                   const std::function<bool(const std::filesystem::path&)>& escludi,
+                   const std::function<void(std::string&& percorso)>& per_file) {
     // Folders still to visit, the next one last: a folder's subtrees follow
     // its own files, each subtree whole before the next.
     std::vector<std::filesystem::path> da_visitare{radice};
@@ -25,13 +33,20 @@ std::vector<std::filesystem::path> elenca_albero(
         sottocartelle.clear();
         for (const fs::Voce& voce : *voci) {
             switch (voce.tipo) {
-                case fs::TipoVoce::altro: file.push_back(cartella / voce.nome); break;
+                case fs::TipoVoce::altro: per_file(unisci(cartella.native(), voce.nome)); break;
                 case fs::TipoVoce::cartella: sottocartelle.push_back(cartella / voce.nome); break;
                 case fs::TipoVoce::collegamento_a_cartella: break;
             }
         }
         std::move(sottocartelle.rbegin(), sottocartelle.rend(), std::back_inserter(da_visitare));
     }
+}
+
+std::vector<std::filesystem::path> elenca_albero(
+    const std::filesystem::path& radice,
+    const std::function<bool(const std::filesystem::path&)>& escludi) {
+    std::vector<std::filesystem::path> file;
+    visita_albero(radice, escludi, [&](std::string&& percorso) { file.emplace_back(std::move(percorso)); });
     return file;
 }
 

@@ -16,6 +16,15 @@ constexpr std::string_view MARCATORE_FATTURA = "FatturaElettronica";
 
 bool e_xml(const std::filesystem::path& percorso) { return finisce_con(percorso.native(), ".xml"); }
 
+void conta(ConteggioTipi& conteggio, TipoFile tipo) {
+    switch (tipo) {
+        case TipoFile::firmato: ++conteggio.firmati; break;
+        case TipoFile::fattura: ++conteggio.fatture; break;
+        case TipoFile::altro: ++conteggio.altri; break;
+    }
+    ++conteggio.totale;
+}
+
 }  // namespace
 
 std::string_view nome_tipo(TipoFile tipo) {
@@ -34,27 +43,28 @@ bool e_fattura_elettronica(const std::filesystem::path& percorso) {
            inizio.end();
 }
 
-TipoFile _classifica(const std::filesystem::path& path) {
-    if (e_nome_firmato(path.native())) return TipoFile::firmato;
-    if (e_fattura_elettronica(path)) return TipoFile::fattura;
+// By the name alone where it decides, so that a walk needs no path objects.
+TipoFile classifica_testo(std::string_view percorso) {
+    if (e_nome_firmato(percorso)) return TipoFile::firmato;
+    if (finisce_con(percorso, ".xml") && e_fattura_elettronica(std::filesystem::path(percorso))) {
+        return TipoFile::fattura;
+    }
     return TipoFile::altro;
 }
 
+TipoFile _classifica(const std::filesystem::path& path) { return classifica_testo(path.native()); }
+
 ConteggioTipi analizza_files(const std::vector<std::filesystem::path>& file_list) {
     ConteggioTipi conteggio;
-    for (const std::filesystem::path& percorso : file_list) {
-        switch (_classifica(percorso)) {
-            case TipoFile::firmato: ++conteggio.firmati; break;
-            case TipoFile::fattura: ++conteggio.fatture; break;
-            case TipoFile::altro: ++conteggio.altri; break;
-        }
-    }
-    conteggio.totale = file_list.size();
+    for (const std::filesystem::path& percorso : file_list) conta(conteggio, _classifica(percorso));
     return conteggio;
 }
 
 ConteggioTipi analizza_cartella(const std::filesystem::path& cartella) {
-    return analizza_files(elenca_albero(cartella, contiene_cartella_uscita));
+    ConteggioTipi conteggio;
+    visita_albero(cartella, contiene_cartella_uscita,
+                  [&](std::string&& percorso) { conta(conteggio, classifica_testo(percorso)); });
+    return conteggio;
 }
 
 }  // namespace zomirel
