@@ -155,7 +155,8 @@ bool Lettore::inizia_con(Tag tag) const {
 
 bool Lettore::leggi(Tag tag, Elemento& out) {
     Tag trovato = 0;
-    if (!guarda_tag(trovato)) return fallisci("fine dei dati inattesa: atteso " + nome_tag(tag));
+    std::string motivo;
+    if (leggi_identificatore(dati_, trovato, motivo) == 0) return fallisci(motivo + ": atteso " + nome_tag(tag));
     if (trovato != tag) {
         return fallisci("atteso " + nome_tag(tag) + ", trovato il byte " + esadecimale(dati_[0]));
     }

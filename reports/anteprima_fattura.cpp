@@ -219,6 +219,10 @@ Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnos
                                        utf8(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
     if (!doc || !parser->wellFormed)
         return Errore{"XML non valido: " + diagnostica.messaggio("documento non leggibile")};
+    // An invoice has no document type declaration. One that declares entities
+    // could make a page of gigabytes out of a few kilobytes when they are
+    // written out, however carefully the parser leaves them unexpanded.
+    if (xmlGetIntSubset(doc.get()) != nullptr) return Errore{"XML non ammesso: dichiarazione DOCTYPE presente"};
     return doc;
 }
 
@@ -261,10 +265,12 @@ Esito<std::string> applica(xsltStylesheet* foglio, xmlDoc* fattura, Diagnostica&
 
     xmlChar* testo = nullptr;
     int lunghezza = 0;
-    if (xsltSaveResultToString(&testo, &lunghezza, risultato.get(), foglio) != 0)
+    if (xsltSaveResultToString(&testo, &lunghezza, risultato.get(), foglio) != 0 || testo == nullptr ||
+        lunghezza <= 0) {
+        xmlFree(testo);
         return Errore{"Serializzazione dell'anteprima non riuscita"};
-    std::string html(testo != nullptr ? reinterpret_cast<const char*>(testo) : "",
-                     testo != nullptr ? static_cast<std::size_t>(lunghezza) : 0);
+    }
+    std::string html(reinterpret_cast<const char*>(testo), static_cast<std::size_t>(lunghezza));
     xmlFree(testo);
     return html;
 }

@@ -73,7 +73,7 @@ void sezione_file(PaginePdf& pagine, const RisultatoEstrazione& risultato) {
     pagine.usa_carattere(Carattere::Courier, 8);
     for (const RigaRisultato& riga : risultato.righe) {
         std::string testo = riga_file(riga);
-        if (!riga.dettaglio.empty()) testo += "  -> " + riga.dettaglio;
+        if (!riga.dettaglio.empty()) testo += "  -> " + su_una_riga(riga.dettaglio);
         pagine.cella_a_capo(_lat1(testo), 4.5);
     }
 }

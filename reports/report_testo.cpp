@@ -52,7 +52,7 @@ std::vector<std::string> righe_report(const RisultatoEstrazione& risultato,
     righe.push_back(std::string(54, '-'));
     for (const RigaRisultato& riga : risultato.righe) {
         std::string testo = riga_file(riga);
-        if (!riga.dettaglio.empty()) testo += "   \u2192 " + riga.dettaglio;
+        if (!riga.dettaglio.empty()) testo += "   \u2192 " + su_una_riga(riga.dettaglio);
         righe.push_back(std::move(testo));
     }
     return righe;

@@ -16,14 +16,21 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
     std::map<std::string, std::set<std::string>> gruppi;
     for (const RigaRisultato& riga : risultato.righe) {
         if (riga.stato != Stato::ESTRATTO) continue;
-        const std::string documento = nome_documento(riga.rel);
-        for (const InfoFirma& firma : riga.firme) gruppi[intestazione(firma)].insert(documento);
+        const std::string documento = su_una_riga(nome_documento(riga.rel));
+        for (const InfoFirma& firma : riga.firme) gruppi[su_una_riga(intestazione(firma))].insert(documento);
     }
     std::vector<GruppoFirmatario> elenco;
     elenco.reserve(gruppi.size());
     for (auto& [titolo, documenti] : gruppi)
         elenco.push_back({titolo, std::vector<std::string>(documenti.begin(), documenti.end())});
     return elenco;
+}
+
+std::string su_una_riga(std::string testo) {
+    for (char& c : testo) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return testo;
 }
 
 std::string nome_documento(const std::string& rel) {
@@ -40,7 +47,7 @@ std::string timbro_orario(std::chrono::system_clock::time_point quando) {
 std::string riga_file(const RigaRisultato& riga) {
     std::string stato(nome_stato(riga.stato));
     if (stato.size() < 8) stato.append(8 - stato.size(), ' ');
-    return "[" + stato + "] " + riga.rel;
+    return "[" + stato + "] " + su_una_riga(riga.rel);
 }
 
 std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome) {

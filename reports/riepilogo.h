@@ -26,6 +26,11 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
     const RisultatoEstrazione& risultato,
     const std::function<std::string(const InfoFirma&)>& intestazione);
 
+// `testo` with every control character (line breaks and tabs too) as "?",
+// so that a file or signer name can never start a line of its own in a
+// report and pass for something the program wrote.
+std::string su_una_riga(std::string testo);
+
 // The name a report lists for a row: the last component of `rel` without
 // its signature extensions.
 std::string nome_documento(const std::string& rel);
@@ -38,7 +43,7 @@ std::string timbro_orario(std::chrono::system_clock::time_point quando);
 // document of that name there; then the first free name beside it.
 std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome);
 
-// "[", the status padded to 8 characters, "] " and `rel`.
+// "[", the status padded to 8 characters, "] " and `rel` on one line.
 std::string riga_file(const RigaRisultato& riga);
 
 }  // namespace zomirel

@@ -270,5 +270,19 @@ TEST_F(ReportTesto, NeverReplacesADocumentOfTheBatch) {
     EXPECT_NE(leggi(scritto.valore()).find("[COPIATO ] ZoMirel_report.txt"), std::string::npos);
 }
 
+// A name with a line break cannot forge a line of the report.
+TEST_F(ReportTesto, ControlCharactersInNamesStayOnTheirLine) {
+    RisultatoEstrazione r = risultato({riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m")});
+    r.percorso_uscita = cartella.string();
+    r.righe[0].dettaglio = "uno\r\ndue";
+
+    const Esito<fs::path> scritto = scrivi_report(r, ora_fissa());
+
+    ASSERT_TRUE(scritto.ok()) << scritto.errore();
+    const std::string testo = leggi(scritto.valore());
+    EXPECT_NE(testo.find("[ERRORE  ] finto?    \u00B7 vero.pdf.p7m   \u2192 uno??due\n"), std::string::npos) << testo;
+    EXPECT_EQ(testo.find("\n    \u00B7 vero"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zomirel

@@ -1,0 +1,39 @@
+#pragma once
+// What the robustness tests of the batch share: a batch that must start,
+// its rows by path, and the state of files compared before and after.
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/estrazione.h"
+#include "tests/engine/albero_prova.h"
+
+namespace zomirel::prova {
+
+inline RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
+    if (!esito.ok()) throw std::runtime_error("lotto non avviato: " + esito.errore());
+    return std::move(esito).valore();
+}
+
+inline std::map<std::string, RigaRisultato> per_rel(const RisultatoEstrazione& r) {
+    std::map<std::string, RigaRisultato> righe;
+    for (const RigaRisultato& riga : r.righe) righe.emplace(riga.rel, riga);
+    return righe;
+}
+
+inline std::string testo_di(const std::filesystem::path& percorso) {
+    const std::vector<std::uint8_t> b = leggi(percorso);
+    return std::string(b.begin(), b.end());
+}
+
+// One line per row, "STATO rel: dettaglio", for failure messages.
+inline std::string descrivi(const RisultatoEstrazione& r) {
+    std::string out;
+    for (const RigaRisultato& riga : r.righe) {
+        out += std::string(nome_stato(riga.stato)) + " " + riga.rel + ": " + riga.dettaglio + "\n";
+    }
+    return out;
+}
+
+}  // namespace zomirel::prova
