@@ -66,7 +66,7 @@ fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorg
 class Lotto {
 public:
     Lotto(path root, path uscita, bool copia_altri)
-        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri) {}
+        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri), ultima_cartella_(uscita_) {}
 
     RigaRisultato elabora(const path& file) {
         Posizione posizione = posizione_di(file, root_, uscita_);
@@ -83,9 +83,28 @@ public:
     }
 
 private:
+    // Files of one folder follow each other in a walk, so the folder made
+    // for the last one is not made again.
+    fs::Fallimento prepara_cartella(const path& cartella) {
+        if (cartella == ultima_cartella_) return std::nullopt;
+        if (fs::Fallimento f = fs::crea_cartelle(cartella)) return f;
+        ultima_cartella_ = cartella;
+        return std::nullopt;
+    }
+
+    // A file that cannot be created is tried once more after its folder is
+    // made again: it may have been removed while the batch ran.
+    Esito<fs::FileUscita> crea_uscita(const path& destinazione, const std::string& nome) {
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome);
+        if (uscita.ok()) return uscita;
+        ultima_cartella_.clear();
+        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        return fs::crea_file_libero(destinazione, nome);
+    }
+
     Esito<std::string> estrai(const path& file, const path& destinazione, const std::string& nome_documento,
                               std::vector<InfoFirma>& firme) {
-        if (fs::Fallimento f = fs::crea_cartelle(destinazione)) return *f;
+        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
         const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
@@ -94,7 +113,7 @@ private:
         const Bytes dati = _forse_base64(Bytes::di(contenuto.valore().dati()));
         const Esito<Bytes> documento = _estrai_decodificati(dati, 0);
         if (!documento.ok()) return errore_di(documento);
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome_documento);
+        Esito<fs::FileUscita> uscita = crea_uscita(destinazione, nome_documento);
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& file_uscita = uscita.valore();
         if (fs::Fallimento f = scrivi_documento(file_uscita, sorgente.valore(), contenuto.valore(),
@@ -107,10 +126,10 @@ private:
     }
 
     Esito<std::string> copia(const path& file, const path& destinazione, const std::string& nome) {
-        if (fs::Fallimento f = fs::crea_cartelle(destinazione)) return *f;
+        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome);
+        Esito<fs::FileUscita> uscita = crea_uscita(destinazione, nome);
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& copia = uscita.valore();
         const fs::Sorgente& origine = sorgente.valore();
@@ -123,6 +142,7 @@ private:
     path root_;
     path uscita_;
     bool copia_altri_;
+    path ultima_cartella_;
 };
 
 void conta(RisultatoEstrazione& risultato, Stato stato) {

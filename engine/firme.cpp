@@ -1,5 +1,7 @@
 #include "engine/firme.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -88,6 +90,35 @@ struct Liberatore {
     void operator()(T* p) const { libera(p); }
 };
 
+// The first non-empty commonName of a Name (RFC 5280 4.1.2.4: a SEQUENCE of
+// SETs of SEQUENCE { type, value }) when it is plain ASCII text, as most
+// signers' names are; nothing otherwise, and OpenSSL then reads the name.
+std::optional<std::string> cn_ascii(const ber::Elemento& soggetto) {
+    static constexpr std::array<std::uint8_t, 3> OID_CN{0x55, 0x04, 0x03};  // 2.5.4.3
+    ber::Lettore rdn_sequenza(soggetto.contenuto);
+    while (!rdn_sequenza.vuoto()) {
+        ber::Lettore rdn;
+        if (!rdn_sequenza.leggi(ber::SET, rdn)) return std::nullopt;
+        while (!rdn.vuoto()) {
+            ber::Lettore attributo;
+            ber::Elemento tipo, valore;
+            if (!rdn.leggi(ber::SEQUENCE, attributo) || !attributo.leggi(ber::OID, tipo) ||
+                !attributo.leggi_elemento(valore)) {
+                return std::nullopt;
+            }
+            if (!cms::stesso_oid(tipo.contenuto, OID_CN)) continue;
+            // UTF8String, PrintableString, IA5String.
+            if (valore.tag != 0x0C && valore.tag != 0x13 && valore.tag != 0x16) return std::nullopt;
+            if (std::any_of(valore.contenuto.begin(), valore.contenuto.end(),
+                            [](std::uint8_t c) { return c >= 0x80; })) {
+                return std::nullopt;
+            }
+            if (!valore.contenuto.empty()) return std::string(valore.contenuto.begin(), valore.contenuto.end());
+        }
+    }
+    return std::nullopt;
+}
+
 // RFC 5280 4.1: Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm,
 // signatureValue } and TBSCertificate ::= SEQUENCE { version [0] OPTIONAL,
 // serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
@@ -109,14 +140,19 @@ std::optional<CertificatoLetto> decodifica_certificato(const ber::Elemento& voce
         !tbs.leggi(ber::SEQUENCE, soggetto) || !tbs.leggi(ber::SEQUENCE, chiave)) {
         return std::nullopt;
     }
-    const unsigned char* p = soggetto.intero.data();
-    const std::unique_ptr<X509_NAME, Liberatore<X509_NAME, X509_NAME_free>> nome(
-        d2i_X509_NAME(nullptr, &p, static_cast<long>(soggetto.intero.size())));
-    p = fine.intero.data();
+    const unsigned char* p = fine.intero.data();
     const std::unique_ptr<ASN1_TIME, Liberatore<ASN1_TIME, ASN1_TIME_free>> scadenza(
         d2i_ASN1_TIME(nullptr, &p, static_cast<long>(fine.intero.size())));
-    if (!nome || !scadenza) return std::nullopt;
-    CertificatoLetto letto{ber::intero_canonico(seriale.contenuto), {_cn(nome.get()), std::nullopt, {}}};
+    if (!scadenza) return std::nullopt;
+    std::optional<std::string> nome = cn_ascii(soggetto);
+    if (!nome) {
+        p = soggetto.intero.data();
+        const std::unique_ptr<X509_NAME, Liberatore<X509_NAME, X509_NAME_free>> decodificato(
+            d2i_X509_NAME(nullptr, &p, static_cast<long>(soggetto.intero.size())));
+        if (!decodificato) return std::nullopt;
+        nome = _cn(decodificato.get());
+    }
+    CertificatoLetto letto{ber::intero_canonico(seriale.contenuto), {std::move(*nome), std::nullopt, {}}};
     leggi_scadenza(scadenza.get(), letto.dati);
     return letto;
 }
