@@ -64,7 +64,6 @@ void visita(ber::Lettore lettore, const Bytes& origine, const std::string& error
                                          e.intero[e.intero.size() - 1] == 0 && e.intero[e.intero.size() - 2] == 0),
                        "una lunghezza indefinita è di un costruito e finisce con 00 00");
         fuzz::verifica(!ber::nome_tag(e.tag).empty(), "ogni tag ha un nome");
-        fuzz::verifica(lettore.inizia_con(e.tag) || lettore.vuoto() || true, "");
         if ((e.tag & ~ber::COSTRUITO) == ber::OCTET_STRING) controlla_ottetti(e, origine);
         if (e.tag == ber::INTEGER) controlla_intero(e);
         if (e.costruito() && profondita < PROFONDITA_VISITA) visita(lettore.dentro(e), origine, errore, profondita + 1);
@@ -74,7 +73,7 @@ void visita(ber::Lettore lettore, const Bytes& origine, const std::string& error
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
-    fuzz::PiccoMemoria memoria(n, 4, 1 << 20);
+    fuzz::PiccoMemoria memoria(n, 2, 1 << 20);
     std::string errore;
     visita(ber::Lettore(Span(dati, n), &errore), Bytes::di(Span(dati, n)), errore, 0);
     memoria.verifica_limite();

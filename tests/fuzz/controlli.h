@@ -19,11 +19,13 @@ inline void verifica(bool mantenuta, const char* promessa) {
     std::abort();
 }
 
+// Where leggi_tutto() leaves its sum, so the reads are not optimised away.
+inline volatile std::uint8_t pozzo = 0;
+
 // Reads every byte, so that a view into freed memory shows up under ASan.
 inline void leggi_tutto(std::span<const std::uint8_t> dati) {
     std::uint8_t somma = 0;
     for (std::uint8_t b : dati) somma = static_cast<std::uint8_t>(somma + b);
-    static volatile std::uint8_t pozzo;
     pozzo = somma;
 }
 
@@ -49,7 +51,8 @@ inline void prima_di_free(const volatile void* p) {
 class PiccoMemoria {
 public:
     // Growth allowed for an input of n bytes: fattore * n + fisso.
-    PiccoMemoria(std::size_t n, std::int64_t fattore, std::int64_t fisso) : n_(n), limite_(fattore * static_cast<std::int64_t>(n) + fisso) {
+    PiccoMemoria(std::size_t n, std::int64_t fattore, std::int64_t fisso)
+        : n_(n), limite_(fattore * static_cast<std::int64_t>(n) + fisso) {
         if (!memoria::installata) {
             memoria::installata = true;
             __sanitizer_install_malloc_and_free_hooks(memoria::dopo_malloc, memoria::prima_di_free);
@@ -66,7 +69,9 @@ public:
             massima_crescita() = crescita;
             dimensione_del_massimo() = n_;
         }
-        if (n_ >= 4096) rapporto_massimo() = std::max(rapporto_massimo(), static_cast<double>(crescita) / static_cast<double>(n_));
+        if (n_ >= 16384) {
+            rapporto_massimo() = std::max(rapporto_massimo(), static_cast<double>(crescita) / static_cast<double>(n_));
+        }
         if (crescita > limite_) {
             std::fprintf(stderr, "Memoria: %lld byte per un input di %zu byte (limite %lld)\n",
                          static_cast<long long>(crescita), n_, static_cast<long long>(limite_));
@@ -79,7 +84,9 @@ private:
     static std::size_t& dimensione_del_massimo() { static std::size_t v = 0; return v; }
     static double& rapporto_massimo() { static double v = 0; return v; }
     static void riepilogo() {
-        std::fprintf(stderr, "picco_memoria: %lld byte (input di %zu byte); rapporto massimo per input da 4 KiB in su: %.1f\n",
+        std::fprintf(stderr,
+                     "picco_memoria: %lld byte (input di %zu byte); "
+                     "rapporto massimo per input da 16 KiB in su: %.1f\n",
                      static_cast<long long>(massima_crescita()), dimensione_del_massimo(), rapporto_massimo());
     }
 

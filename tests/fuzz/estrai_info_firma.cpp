@@ -36,12 +36,13 @@ bool data_di_calendario(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
-    fuzz::PiccoMemoria memoria(n, 64, 4 << 20);
+    fuzz::PiccoMemoria memoria(n, 32, 2 << 20);
     for (const InfoFirma& firma : estrai_info_firma(Span(dati, n), ORA)) {
         fuzz::verifica(!firma.nome.empty() && e_utf8(firma.nome), "il nome è un testo UTF-8 non vuoto");
         fuzz::verifica(!firma.scade.empty() && e_utf8(firma.scade), "la scadenza è un testo UTF-8 non vuoto");
         if (firma.scade == "?") {
-            fuzz::verifica(firma.nome == "Sconosciuto" && !firma.valida, "senza certificato: Sconosciuto, ?, validità assente");
+            fuzz::verifica(firma.nome == "Sconosciuto" && !firma.valida,
+                           "senza certificato: Sconosciuto, ?, validità assente");
         }
         if (firma.valida) {
             fuzz::verifica(data_di_calendario(firma.scade), "una scadenza confrontata si scrive gg/mm/aaaa");

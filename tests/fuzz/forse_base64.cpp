@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     fuzz::PiccoMemoria memoria(n, 2, 1 << 20);
     const Bytes ingresso = Bytes::di(Span(dati, n));
     const Bytes uscita = _forse_base64(ingresso);
+    memoria.verifica_limite();
     const bool invariato = uscita.vista.data() == dati && uscita.vista.size() == n;
     const Modello m = modello(dati, n);
     switch (m.atteso) {
@@ -98,6 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
             fuzz::leggi_tutto(uscita.vista);
             break;
     }
-    memoria.verifica_limite();
     return 0;
 }

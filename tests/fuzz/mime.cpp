@@ -9,7 +9,7 @@
 using namespace zomirel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
-    fuzz::PiccoMemoria memoria(n, 64, 4 << 20);
+    fuzz::PiccoMemoria memoria(n, 32, 2 << 20);
     const Esito<Bytes> esito = _estrai_da_mime(Bytes::di(Span(dati, n)), 0);
     if (esito.ok()) {
         fuzz::verifica(!esito.valore().vista.empty(), "un documento estratto non è vuoto");

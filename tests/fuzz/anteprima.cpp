@@ -1,0 +1,80 @@
+// The invoice preview on any XML: the program's stylesheet renders it into a
+// temporary folder, or the render fails with a message. No file next to the
+// invoice leaks into the page and nothing but the page is written.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "reports/anteprima_fattura.h"
+#include "services/utf8.h"
+#include "tests/fuzz/controlli.h"
+
+using namespace zomirel;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path FOGLIO = ZOMIREL_FOGLIO_FATTURA;
+// A file beside the invoice that an external entity could name ("segreto.txt").
+constexpr std::string_view SEGRETO = "SEGRETO-ZOMIREL-7f3a91";
+
+fs::path cartella;
+fs::path fattura;
+
+void rimuovi_cartella() {
+    std::error_code errore;
+    fs::remove_all(cartella, errore);
+}
+
+void scrivi(const fs::path& file, std::string_view testo) {
+    std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
+    uscita.write(testo.data(), static_cast<std::streamsize>(testo.size()));
+    fuzz::verifica(static_cast<bool>(uscita.flush()), "il file di prova si scrive");
+}
+
+std::set<fs::path> contenuto_cartella() {
+    std::set<fs::path> nomi;
+    for (const fs::directory_entry& voce : fs::directory_iterator(cartella)) nomi.insert(voce.path().filename());
+    return nomi;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string modello = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zomirel-fuzz-XXXXXX";
+    fuzz::verifica(mkdtemp(modello.data()) != nullptr, "la cartella di prova si crea");
+    cartella = modello;
+    fattura = cartella / "fattura.xml";
+    scrivi(cartella / "segreto.txt", SEGRETO);
+    std::atexit(rimuovi_cartella);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
+    scrivi(fattura, std::string_view(reinterpret_cast<const char*>(dati), n));
+    const Esito<fs::path> esito = scrivi_anteprima(fattura, FOGLIO, cartella);
+    std::set<fs::path> attesi{"segreto.txt", "fattura.xml"};
+    if (esito.ok()) attesi.insert(nome_anteprima(fattura));
+    if (esito.ok()) {
+        fuzz::verifica(esito.valore() == cartella / nome_anteprima(fattura),
+                       "la pagina ha il suo nome nella cartella data");
+        std::ifstream ingresso(esito.valore(), std::ios::binary);
+        const std::string pagina{std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
+        fuzz::verifica(pagina.find(SEGRETO) == std::string::npos, "nessun file vicino alla fattura entra nella pagina");
+        fuzz::verifica(e_utf8(pagina), "la pagina è UTF-8");
+    } else {
+        fuzz::verifica(!esito.errore().empty() && e_utf8(esito.errore()), "l'errore è un testo UTF-8 non vuoto");
+    }
+    fuzz::verifica(contenuto_cartella() == attesi, "si scrive la pagina e nient'altro, e solo se riesce");
+    std::error_code errore;
+    fs::remove(cartella / nome_anteprima(fattura), errore);
+    return 0;
+}
