@@ -118,6 +118,26 @@ std::vector<std::uint8_t> corpo(GMimePart* parte) {
     return out;
 }
 
+// The parser keeps about a kilobyte for every entity, which a few bytes of
+// input can open; a container of signed files has a handful of them.
+constexpr std::size_t MASSIMO_ENTITA = 1000;
+
+// Lines that open an entity: boundary lines ("--") and Content-Type headers.
+std::size_t righe_di_struttura(Span raw) {
+    std::size_t righe = 0;
+    for (std::size_t inizio = 0; inizio < raw.size();) {
+        const Span riga = raw.subspan(inizio);
+        if (riga.size() >= 2 && riga[0] == '-' && riga[1] == '-') ++righe;
+        if (riga.size() >= 13 && finisce_con(std::string_view(reinterpret_cast<const char*>(riga.data()), 13),
+                                             "content-type:")) {
+            ++righe;
+        }
+        const auto fine = std::find(riga.begin(), riga.end(), '\n');
+        inizio += static_cast<std::size_t>(fine - riga.begin()) + 1;
+    }
+    return righe;
+}
+
 }  // namespace
 
 bool _sembra_mime(Span raw) {
@@ -129,6 +149,7 @@ bool _sembra_mime(Span raw) {
 Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
+    if (righe_di_struttura(raw.vista) > MASSIMO_ENTITA) return nessuna;
     avvia_gmime();
     // GMime reads the bytes where they lie: the stream gets an array that only
     // points at them, which it does not own and, being only read, never resizes.

@@ -1,6 +1,7 @@
 // The invoice preview on any XML: the program's stylesheet renders it into a
 // temporary folder, or the render fails with a message. No file next to the
-// invoice leaks into the page and nothing but the page is written.
+// invoice is opened and nothing but the page is written.
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,11 +23,21 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path FOGLIO = ZOMIREL_FOGLIO_FATTURA;
-// A file beside the invoice that an external entity could name ("segreto.txt").
-constexpr std::string_view SEGRETO = "SEGRETO-ZOMIREL-7f3a91";
 
 fs::path cartella;
 fs::path fattura;
+// Watches "segreto.txt" beside the invoice, a file that an external entity,
+// an XInclude or a processing instruction could name. Watching the opening
+// rather than looking for its text in the page: the fuzzer learns any text
+// the target compares against and writes it into the invoice itself.
+int sorveglianza = -1;
+
+bool segreto_aperto() {
+    bool aperto = false;
+    alignas(inotify_event) char eventi[4096];
+    while (read(sorveglianza, eventi, sizeof eventi) > 0) aperto = true;
+    return aperto;
+}
 
 void rimuovi_cartella() {
     std::error_code errore;
@@ -53,7 +64,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::verifica(mkdtemp(modello.data()) != nullptr, "la cartella di prova si crea");
     cartella = modello;
     fattura = cartella / "fattura.xml";
-    scrivi(cartella / "segreto.txt", SEGRETO);
+    scrivi(cartella / "segreto.txt", "riservato");
+    sorveglianza = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    fuzz::verifica(sorveglianza >= 0 &&
+                       inotify_add_watch(sorveglianza, (cartella / "segreto.txt").c_str(), IN_OPEN | IN_ACCESS) >= 0,
+                   "il file accanto alla fattura si sorveglia");
     std::atexit(rimuovi_cartella);
     return 0;
 }
@@ -62,17 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     scrivi(fattura, std::string_view(reinterpret_cast<const char*>(dati), n));
     const Esito<fs::path> esito = scrivi_anteprima(fattura, FOGLIO, cartella);
     std::set<fs::path> attesi{"segreto.txt", "fattura.xml"};
-    if (esito.ok()) attesi.insert(nome_anteprima(fattura));
     if (esito.ok()) {
+        attesi.insert(nome_anteprima(fattura));
         fuzz::verifica(esito.valore() == cartella / nome_anteprima(fattura),
                        "la pagina ha il suo nome nella cartella data");
         std::ifstream ingresso(esito.valore(), std::ios::binary);
         const std::string pagina{std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-        fuzz::verifica(pagina.find(SEGRETO) == std::string::npos, "nessun file vicino alla fattura entra nella pagina");
         fuzz::verifica(e_utf8(pagina), "la pagina è UTF-8");
     } else {
         fuzz::verifica(!esito.errore().empty() && e_utf8(esito.errore()), "l'errore è un testo UTF-8 non vuoto");
     }
+    fuzz::verifica(!segreto_aperto(), "nessun file accanto alla fattura viene aperto");
     fuzz::verifica(contenuto_cartella() == attesi, "si scrive la pagina e nient'altro, e solo se riesce");
     std::error_code errore;
     fs::remove(cartella / nome_anteprima(fattura), errore);

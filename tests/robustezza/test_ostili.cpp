@@ -270,8 +270,8 @@ TEST(Ostili, MimeConMoltePartiEAnnidatoInProfondita) {
     const std::string firmata = parte_mime("application/pkcs7-mime", base64(der), true);
     const std::string rotta = parte_mime("application/pkcs7-mime", base64(prova::bytes("non una busta")), true);
 
-    const auto molte = [&](const std::string& ultima) {
-        std::vector<std::string> parti(10000, parte_mime("text/plain", "QUJD"));
+    const auto molte = [&](std::size_t quante, const std::string& ultima) {
+        std::vector<std::string> parti(quante, parte_mime("text/plain", "QUJD"));
         parti.push_back(ultima);
         return "MIME-Version: 1.0\r\n" + multipart(parti, "molte");
     };
@@ -285,15 +285,17 @@ TEST(Ostili, MimeConMoltePartiEAnnidatoInProfondita) {
         for (int i = 0; i < 1000; ++i) m += "Content-Type: message/rfc822\r\n\r\n";
         return m + fondo;
     };
-    // Containers nest as deep as the input says: only the envelopes tried
-    // inside one another count towards the depth bound. The signers of a
-    // MIME container are not read, so its rows list none.
+    // A container with far more entities than any signed file has is refused
+    // before it is parsed, so that a few bytes per part cannot fill the
+    // memory; below that, containers nest as deep as the input says. The
+    // signers of a MIME container are not read, so its rows list none.
     verifica_in_lotto({
-        {"10000 parti, la firmata in fondo", prova::bytes(molte(firmata)), Stato::ESTRATTO, ""},
-        {"10000 parti senza busta", prova::bytes(molte(rotta)), Stato::ERRORE, NESSUNA_BUSTA},
-        {"1000 multipart annidati", prova::bytes(multipart_annidati(firmata)), Stato::ESTRATTO, ""},
+        {"300 parti, la firmata in fondo", prova::bytes(molte(300, firmata)), Stato::ESTRATTO, ""},
+        {"10000 parti, la firmata in fondo", prova::bytes(molte(10000, firmata)), Stato::ERRORE, NESSUNA_BUSTA},
+        {"10000 parti senza busta", prova::bytes(molte(10000, rotta)), Stato::ERRORE, NESSUNA_BUSTA},
+        {"1000 multipart annidati", prova::bytes(multipart_annidati(firmata)), Stato::ERRORE, NESSUNA_BUSTA},
         {"1000 multipart annidati senza busta", prova::bytes(multipart_annidati(rotta)), Stato::ERRORE, NESSUNA_BUSTA},
-        {"1000 messaggi annidati", prova::bytes(messaggi_annidati(firmata)), Stato::ESTRATTO, ""},
+        {"1000 messaggi annidati", prova::bytes(messaggi_annidati(firmata)), Stato::ERRORE, NESSUNA_BUSTA},
         {"1000 messaggi annidati senza busta", prova::bytes(messaggi_annidati(rotta)), Stato::ERRORE, NESSUNA_BUSTA},
     });
 }
