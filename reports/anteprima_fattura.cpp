@@ -128,6 +128,31 @@ int legge_solo_foglio(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const 
 
 // What libxml2 and libxslt report during one render: the parser's first
 // error, and the text of the other messages (libxslt's among them).
+// `testo` with every byte that does not belong to a well-formed UTF-8
+// character as "?": the parser quotes the invoice's bytes in its messages,
+// cut wherever its context ends, and the messages go to the log.
+std::string utf8_valido(const std::string& testo) {
+    std::string out;
+    out.reserve(testo.size());
+    for (std::size_t i = 0; i < testo.size();) {
+        const auto b = static_cast<unsigned char>(testo[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        bool buono = n > 0 && i + n <= testo.size() && !(n == 2 && b < 0xC2) && !(n == 4 && b > 0xF4);
+        for (std::size_t k = 1; buono && k < n; ++k) buono = (static_cast<unsigned char>(testo[i + k]) & 0xC0) == 0x80;
+        if (buono && n == 3) {
+            const auto c = static_cast<unsigned char>(testo[i + 1]);
+            buono = !(b == 0xE0 && c < 0xA0) && !(b == 0xED && c >= 0xA0);  // overlong, surrogate
+        }
+        if (buono && n == 4) {
+            const auto c = static_cast<unsigned char>(testo[i + 1]);
+            buono = !(b == 0xF0 && c < 0x90) && !(b == 0xF4 && c >= 0x90);  // overlong, beyond U+10FFFF
+        }
+        out.append(buono ? testo.substr(i, n) : "?");
+        i += buono ? n : 1;
+    }
+    return out;
+}
+
 struct Diagnostica {
     std::string errore_xml;
     std::string testo;
@@ -144,8 +169,13 @@ struct Diagnostica {
             if (inizio != std::string::npos) m += (m.empty() ? "" : "; ") + riga.substr(inizio);
             riga.clear();
         }
-        if (m.size() > 600) m = m.substr(0, 600) + "...";
-        return m.empty() ? std::string(se_vuoto) : m;
+        if (m.size() > 600) {
+            // Cut before a character, never inside one.
+            std::size_t taglio = 600;
+            while (taglio > 0 && (static_cast<unsigned char>(m[taglio]) & 0xC0) == 0x80) --taglio;
+            m = m.substr(0, taglio) + "...";
+        }
+        return m.empty() ? std::string(se_vuoto) : utf8_valido(m);
     }
 };
 
