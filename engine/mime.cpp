@@ -118,22 +118,20 @@ std::vector<std::uint8_t> corpo(GMimePart* parte) {
     return out;
 }
 
-// The parser keeps about a kilobyte for every entity, which a few bytes of
-// input can open; a container of signed files has a handful of them.
-constexpr std::size_t MASSIMO_ENTITA = 1000;
+// The parser keeps about a kilobyte for every entity and a few hundred
+// bytes for every header line, which a few bytes of input can each open; a
+// container of signed files has a handful of them.
+constexpr std::size_t MASSIMO_RIGHE_DI_STRUTTURA = 1000;
 
-// Lines that open an entity: boundary lines ("--") and Content-Type headers.
+// Lines that may open an entity or hold a header: boundary lines ("--") and
+// lines with a colon, which base64 bodies never have.
 std::size_t righe_di_struttura(Span raw) {
     std::size_t righe = 0;
-    for (std::size_t inizio = 0; inizio < raw.size();) {
-        const Span riga = raw.subspan(inizio);
-        if (riga.size() >= 2 && riga[0] == '-' && riga[1] == '-') ++righe;
-        if (riga.size() >= 13 && finisce_con(std::string_view(reinterpret_cast<const char*>(riga.data()), 13),
-                                             "content-type:")) {
-            ++righe;
-        }
-        const auto fine = std::find(riga.begin(), riga.end(), '\n');
-        inizio += static_cast<std::size_t>(fine - riga.begin()) + 1;
+    for (auto inizio = raw.begin(); inizio != raw.end();) {
+        const auto fine = std::find(inizio, raw.end(), '\n');
+        const bool confine = fine - inizio >= 2 && inizio[0] == '-' && inizio[1] == '-';
+        if (confine || std::find(inizio, fine, ':') != fine) ++righe;
+        inizio = fine == raw.end() ? fine : fine + 1;
     }
     return righe;
 }
@@ -149,7 +147,7 @@ bool _sembra_mime(Span raw) {
 Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
-    if (righe_di_struttura(raw.vista) > MASSIMO_ENTITA) return nessuna;
+    if (righe_di_struttura(raw.vista) > MASSIMO_RIGHE_DI_STRUTTURA) return nessuna;
     avvia_gmime();
     // GMime reads the bytes where they lie: the stream gets an array that only
     // points at them, which it does not own and, being only read, never resizes.
