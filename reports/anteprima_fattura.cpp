@@ -190,6 +190,10 @@ void raccogli_errore_xml(void* ctx, ErroreXml e) {
     if (e == nullptr || e->level < XML_ERR_ERROR || !d->errore_xml.empty()) return;
     std::string m = e->message != nullptr ? e->message : "errore XML";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    // One line: the message goes into a single log entry.
+    for (char& c : m) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
     if (e->line > 0) m += " (riga " + std::to_string(e->line) + ")";
     d->errore_xml = m;
 }
