@@ -10,28 +10,10 @@
 
 #include "services/home.h"
 #include "services/log.h"
+#include "tests/support/home_temporanea.h"
 
 namespace zomirel::prova {
 namespace {
-
-// Made during static initialisation, before main and so before the first
-// use of cartella_home(); removed when the process ends.
-struct HomeTemporanea {
-    std::filesystem::path cartella;
-
-    HomeTemporanea() {
-        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-home-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            std::abort();
-        }
-        cartella = modello;
-        setenv("HOME", modello.c_str(), 1);
-    }
-    ~HomeTemporanea() {
-        std::error_code errore;
-        std::filesystem::remove_all(cartella, errore);
-    }
-};
 
 const HomeTemporanea home_temporanea;
 
@@ -50,14 +32,7 @@ void scrivi(const std::filesystem::path& file, std::string_view contenuto) {
     }
 }
 
-void svuota_home() {
-    if (cartella_home() != home_temporanea.cartella) {
-        std::abort();  // never empty anything but the test's own folder
-    }
-    for (const auto& voce : std::filesystem::directory_iterator(home_temporanea.cartella)) {
-        std::filesystem::remove_all(voce.path());
-    }
-}
+void svuota_home() { svuota(home_temporanea); }
 
 std::vector<std::string> righe_del_log() {
     std::istringstream testo(leggi(LOG_PATH()));

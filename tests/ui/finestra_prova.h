@@ -25,6 +25,7 @@
 
 #include "services/home.h"
 #include "services/log.h"
+#include "tests/support/home_temporanea.h"
 #include "services/preferenze.h"
 #include "ui/finestra.h"
 #include "ui/stile.h"
@@ -43,35 +44,10 @@ inline void PrintTo(const QSize& dimensione, std::ostream* uscita) {
 
 namespace zomirel::prova {
 
-// Made during static initialisation, before main and so before the first
-// use of cartella_home(); removed when the process ends.
-struct HomeTemporanea {
-    std::filesystem::path cartella;
-
-    HomeTemporanea() {
-        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-ui-home-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            std::abort();
-        }
-        cartella = modello;
-        setenv("HOME", modello.c_str(), 1);
-    }
-    ~HomeTemporanea() {
-        std::error_code errore;
-        std::filesystem::remove_all(cartella, errore);
-    }
-};
 inline const HomeTemporanea home_temporanea;
 
 // Removes the preferences file and the log, for a clean start.
-inline void svuota_home() {
-    if (cartella_home() != home_temporanea.cartella) {
-        std::abort();  // never empty anything but the tests' own folder
-    }
-    for (const auto& voce : std::filesystem::directory_iterator(home_temporanea.cartella)) {
-        std::filesystem::remove_all(voce.path());
-    }
-}
+inline void svuota_home() { svuota(home_temporanea); }
 
 inline std::string leggi(const std::filesystem::path& file) {
     std::ifstream ingresso(file, std::ios::binary);
