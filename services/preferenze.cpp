@@ -25,15 +25,20 @@ const Json& predefiniti() {
     return record;
 }
 
-Json leggi_file(const std::filesystem::path& file) {
+// The file's text, or nothing when it cannot be read.
+std::optional<std::string> leggi_file(const std::filesystem::path& file) {
     std::ifstream ingresso(file, std::ios::binary);
     if (!ingresso) {
-        return nullptr;
+        return std::nullopt;
     }
-    const std::string testo{std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
+    std::string testo{std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
     if (ingresso.bad()) {
-        return nullptr;
+        return std::nullopt;
     }
+    return testo;
+}
+
+Json analizza(std::string_view testo) {
     bool troppo_profondo = false;
     const auto misura_profondita = [&](int profondita, Json::parse_event_t, Json&) {
         troppo_profondo = troppo_profondo || profondita > PROFONDITA_MASSIMA;
@@ -217,14 +222,25 @@ Json preferenze_predefinite() {
     };
 }
 
-Preferenze _lp() noexcept {
+Preferenze leggi_preferenze(std::string_view testo) noexcept {
     Json letto;
     try {
-        letto = leggi_file(PREFS_PATH());
+        letto = analizza(testo);
+    } catch (...) {
+        // Out of memory while parsing: the defaults, as for a damaged file.
+    }
+    return Preferenze(std::move(letto));
+}
+
+Preferenze _lp() noexcept {
+    try {
+        if (const std::optional<std::string> testo = leggi_file(PREFS_PATH())) {
+            return leggi_preferenze(*testo);
+        }
     } catch (...) {
         // Unreadable in any way: the defaults, as for a missing file.
     }
-    return Preferenze(std::move(letto));
+    return Preferenze(nullptr);
 }
 
 void _sp(const Preferenze& record) noexcept {

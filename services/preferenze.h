@@ -48,6 +48,10 @@ private:
 // The defaults record: what a first run (or a file that does not load) starts from.
 nlohmann::ordered_json preferenze_predefinite();
 
+// The record a file of text `testo` loads as: the JSON object it holds, or
+// the defaults record when it is not UTF-8 JSON holding an object.
+Preferenze leggi_preferenze(std::string_view testo) noexcept;
+
 // Loads PREFS_PATH. Any problem (no file, unreadable, not UTF-8, not JSON,
 // not an object) gives the defaults record; nothing is logged or written.
 Preferenze _lp() noexcept;
