@@ -120,8 +120,10 @@ private:
                                                 documento.valore().vista)) {
             return *f;
         }
-        if (fs::Fallimento f = file_uscita.chiudi()) return *f;
         firme = estrai_info_firma(dati.vista);
+        // Checked last: the signers are read from the source too.
+        if (fs::Fallimento f = contenuto.valore().verifica(sorgente.valore())) return *f;
+        if (fs::Fallimento f = file_uscita.chiudi()) return *f;
         return file_uscita.percorso().native();
     }
 
@@ -134,6 +136,7 @@ private:
         fs::FileUscita& copia = uscita.valore();
         const fs::Sorgente& origine = sorgente.valore();
         if (fs::Fallimento f = copia.copia_da(origine.fd.get(), 0, origine.info.st_size)) return *f;
+        if (fs::Fallimento f = fs::verifica_invariata(origine)) return *f;
         if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
         if (fs::Fallimento f = copia.chiudi()) return *f;
         return copia.percorso().native();

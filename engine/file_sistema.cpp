@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/mappatura.h"
 #include "engine/nomi.h"
 
 namespace zomirel::fs {
@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view LETTURA = "Lettura non riuscita";
 constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
 constexpr std::string_view COPIA = "Copia non riuscita";
+constexpr std::string_view CAMBIATO = "Lettura non riuscita: il file è cambiato durante la lettura";
 
 Errore errore_ultimo(std::string_view prefisso) { return errore_di_sistema(prefisso, errno); }
 
@@ -138,24 +139,31 @@ Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso) {
     return sorgente;
 }
 
-struct Contenuto::Mappa {
-    void* indirizzo = nullptr;
-    std::size_t lunghezza = 0;
-    ~Mappa() { ::munmap(indirizzo, lunghezza); }
-};
-
-Span Contenuto::dati() const {
-    if (mappa_) return Span(static_cast<const std::uint8_t*>(mappa_->indirizzo), mappa_->lunghezza);
-    return Span(buffer_);
-}
+Span Contenuto::dati() const { return mappa_ ? mappa_->dati() : Span(buffer_); }
 
 std::optional<off_t> Contenuto::posizione_mappata(Span vista) const {
     if (!mappa_) return std::nullopt;
-    const auto* inizio = static_cast<const std::uint8_t*>(mappa_->indirizzo);
-    const std::uintptr_t da = reinterpret_cast<std::uintptr_t>(inizio);
+    const Span mappati = mappa_->dati();
+    const std::uintptr_t da = reinterpret_cast<std::uintptr_t>(mappati.data());
     const std::uintptr_t v = reinterpret_cast<std::uintptr_t>(vista.data());
-    if (v < da || v + vista.size() > da + mappa_->lunghezza) return std::nullopt;
+    if (v < da || v + vista.size() > da + mappati.size()) return std::nullopt;
     return static_cast<off_t>(v - da);
+}
+
+Fallimento Contenuto::verifica(const Sorgente& sorgente) const {
+    if (mappa_ && mappa_->troncata()) return Errore{std::string(CAMBIATO)};
+    return verifica_invariata(sorgente);
+}
+
+Fallimento verifica_invariata(const Sorgente& sorgente) {
+    struct stat adesso;
+    if (::fstat(sorgente.fd.get(), &adesso) != 0) return errore_ultimo(LETTURA);
+    const struct timespec& prima = sorgente.info.st_mtim;
+    if (adesso.st_size != sorgente.info.st_size || adesso.st_mtim.tv_sec != prima.tv_sec ||
+        adesso.st_mtim.tv_nsec != prima.tv_nsec) {
+        return Errore{std::string(CAMBIATO)};
+    }
+    return std::nullopt;
 }
 
 Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente) {
@@ -165,11 +173,9 @@ Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente) {
         if (Fallimento f = leggi_da_inizio(sorgente.fd.get(), contenuto.buffer_, dimensione)) return *f;
         return contenuto;
     }
-    void* indirizzo = ::mmap(nullptr, dimensione, PROT_READ, MAP_PRIVATE, sorgente.fd.get(), 0);
-    if (indirizzo == MAP_FAILED) return errore_ultimo(LETTURA);
-    contenuto.mappa_ = std::make_shared<Contenuto::Mappa>();
-    contenuto.mappa_->indirizzo = indirizzo;
-    contenuto.mappa_->lunghezza = dimensione;
+    Esito<std::unique_ptr<Mappatura>> mappa = Mappatura::crea(sorgente.fd.get(), dimensione);
+    if (!mappa.ok()) return Errore{mappa.errore()};
+    contenuto.mappa_ = std::move(mappa).valore();
     return contenuto;
 }
 
@@ -216,7 +222,7 @@ Fallimento FileUscita::copia_da(int sorgente, off_t inizio, off_t lunghezza) {
         if (nel_kernel) {
             const ssize_t n = ::copy_file_range(sorgente, &posizione, fd_.get(), nullptr, resto, 0);
             if (n > 0) continue;
-            if (n == 0) return std::nullopt;
+            if (n == 0) return Errore{std::string(CAMBIATO)};
             if (errno == EINTR) continue;
             if (!copia_nel_kernel_non_disponibile(errno)) return errore_ultimo(COPIA);
             nel_kernel = false;
@@ -225,7 +231,7 @@ Fallimento FileUscita::copia_da(int sorgente, off_t inizio, off_t lunghezza) {
         const ssize_t n = ::pread(sorgente, buffer.data(), std::min(resto, buffer.size()), posizione);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errore_ultimo(LETTURA);
-        if (n == 0) return std::nullopt;
+        if (n == 0) return Errore{std::string(CAMBIATO)};
         if (Fallimento f = scrivi(Span(buffer.data(), static_cast<std::size_t>(n)))) return f;
         posizione += n;
     }

@@ -57,6 +57,8 @@ struct Sorgente {
 // file is refused, so a FIFO or device in a tree cannot block or run on.
 Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso);
 
+class Mappatura;
+
 // The bytes of a source, read into memory or mapped read-only.
 class Contenuto {
 public:
@@ -64,13 +66,19 @@ public:
     // Where `vista` starts in the file, when it lies inside the mapped
     // bytes; a view the engine decoded into its own buffer has none.
     std::optional<off_t> posizione_mappata(Span vista) const;
+    // Fails when the source changed while it was read: what was read from
+    // it (a mapping reads zeros past a cut) cannot be trusted then.
+    Fallimento verifica(const Sorgente& sorgente) const;
 
 private:
     friend Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente);
-    struct Mappa;
     std::vector<std::uint8_t> buffer_;
-    std::shared_ptr<Mappa> mappa_;
+    std::shared_ptr<Mappatura> mappa_;
 };
+
+// Fails when the source's size or modification time is no longer what it
+// was at opening: another program wrote it while the batch read it.
+Fallimento verifica_invariata(const Sorgente& sorgente);
 
 // The whole content of an opened source: files below SOGLIA_MAPPATURA are
 // read, larger ones mapped so that memory does not grow with them.
@@ -93,7 +101,7 @@ public:
 
     Fallimento scrivi(Span dati);
     // `lunghezza` bytes of `sorgente` from `inizio`, copied in the kernel
-    // where possible (stops early at the source's end).
+    // where possible. A source that ends sooner was cut while it was read.
     Fallimento copia_da(int sorgente, off_t inizio, off_t lunghezza);
     // Closes the file and keeps it; on failure it is removed.
     Fallimento chiudi();

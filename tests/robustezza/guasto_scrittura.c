@@ -1,5 +1,6 @@
 // Loaded with LD_PRELOAD into a program under test, makes the writes to the
-// regular files below one folder fail the way a full or failing disk does.
+// regular files below one folder fail the way a full or failing disk does,
+// or cuts those files short while the program reads them.
 // Set by the environment:
 //   ZOMIREL_GUASTO_CARTELLA  absolute, canonical folder whose files are hit
 //   ZOMIREL_GUASTO_MODO      "scrittura": each file takes ZOMIREL_GUASTO_BYTE
@@ -16,11 +17,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-enum modo { NESSUNO, SCRITTURA, COPIA, CHIUSURA };
+enum modo { NESSUNO, SCRITTURA, COPIA, CHIUSURA, TAGLIO };
 
 #define MASSIMO_FD 65536
 
@@ -34,12 +36,14 @@ static long long scritti[MASSIMO_FD];  // bytes taken by each open file
 static ssize_t (*vero_write)(int, const void*, size_t);
 static ssize_t (*vero_copy_file_range)(int, off64_t*, int, off64_t*, size_t, unsigned int);
 static int (*vero_close)(int);
+static void* (*vero_mmap)(void*, size_t, int, int, int, off_t);
 
 __attribute__((constructor)) static void configura(void) {
     // POSIX's way of turning dlsym's object pointer into a function pointer.
     *(void**)&vero_write = dlsym(RTLD_NEXT, "write");
     *(void**)&vero_copy_file_range = dlsym(RTLD_NEXT, "copy_file_range");
     *(void**)&vero_close = dlsym(RTLD_NEXT, "close");
+    *(void**)&vero_mmap = dlsym(RTLD_NEXT, "mmap");
     const char* c = getenv("ZOMIREL_GUASTO_CARTELLA");
     const char* m = getenv("ZOMIREL_GUASTO_MODO");
     if (c == NULL || m == NULL || strlen(c) + 2 > sizeof cartella) return;
@@ -48,25 +52,31 @@ __attribute__((constructor)) static void configura(void) {
     if (strcmp(m, "scrittura") == 0) modo_guasto = SCRITTURA;
     if (strcmp(m, "copia") == 0) modo_guasto = COPIA;
     if (strcmp(m, "chiusura") == 0) modo_guasto = CHIUSURA;
+    if (strcmp(m, "taglio") == 0) modo_guasto = TAGLIO;
     const char* b = getenv("ZOMIREL_GUASTO_BYTE");
     const char* e = getenv("ZOMIREL_GUASTO_ERRNO");
     limite_byte = b != NULL ? atoll(b) : 0;
     if (e != NULL) errore_guasto = atoi(e);
 }
 
-// A regular file below the folder: the program's output, not its standard
-// streams or the sources it reads.
-static int colpito(int fd) {
+// Whether `fd` is a regular file below the folder (the files under test,
+// not the program's standard streams or its other files); its path then
+// goes to `destinazione`.
+static int colpito_in(int fd, char destinazione[PATH_MAX]) {
     if (modo_guasto == NESSUNO || fd < 0 || fd >= MASSIMO_FD) return 0;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     char collegamento[64];
-    char destinazione[PATH_MAX];
     snprintf(collegamento, sizeof collegamento, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(collegamento, destinazione, sizeof destinazione - 1);
+    const ssize_t n = readlink(collegamento, destinazione, PATH_MAX - 1);
     if (n <= 0) return 0;
     destinazione[n] = '\0';
     return strncmp(destinazione, cartella, lunghezza_cartella) == 0;
+}
+
+static int colpito(int fd) {
+    char destinazione[PATH_MAX];
+    return colpito_in(fd, destinazione);
 }
 
 // How much of `quanti` bytes the file may still take; -1 (errno set) when none.
@@ -110,4 +120,11 @@ int close(int fd) {
     if (esito != 0 || !fallisce) return esito;
     errno = errore_guasto;
     return -1;
+}
+
+void* mmap(void* indirizzo, size_t lunghezza, int protezione, int flag, int fd, off_t posizione) {
+    void* esito = vero_mmap(indirizzo, lunghezza, protezione, flag, fd, posizione);
+    char percorso[PATH_MAX];
+    if (modo_guasto == TAGLIO && esito != MAP_FAILED && colpito_in(fd, percorso)) truncate(percorso, limite_byte);
+    return esito;
 }

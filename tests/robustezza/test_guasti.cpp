@@ -192,6 +192,34 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
     }
 }
 
+// A large source is mapped; another program cutting it short while the
+// batch reads it must not end the process (SIGBUS) nor leave a document
+// made of what is left: the row says the file changed, the batch goes on.
+TEST(Guasti, SorgenteTagliataMentreSiLegge) {
+    const std::vector<FileProva> files = {
+        firmato("grande.bin", 9 << 20, 'c'),
+        firmato("ultimo.txt", 100, 'e'),
+    };
+    CartellaTemporanea t;
+    const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
+    const sfs::path uscita = t / "uscita";
+    std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--json", "--out", uscita.native()};
+    for (const sfs::path& p : selezione) argomenti.push_back(p.native());
+    prova::OpzioniFiglio opzioni;
+    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_GUASTO, "ZOMIREL_GUASTO_MODO=taglio",
+                        "ZOMIREL_GUASTO_BYTE=5000", "ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(t / "in").native()};
+    const prova::Esecuzione e = prova::esegui(argomenti, opzioni);
+
+    ASSERT_EQ(e.codice, 1) << e.errori;
+    const nlohmann::json j = nlohmann::json::parse(e.uscita);
+    ASSERT_EQ(j["righe"].size(), 2u);
+    EXPECT_EQ(j["righe"][0]["stato"], "ERRORE");
+    EXPECT_EQ(j["righe"][0]["dettaglio"], "Lettura non riuscita: il file è cambiato durante la lettura");
+    EXPECT_EQ(j["righe"][1]["stato"], "ESTRATTO");
+    EXPECT_EQ(prova::file_sotto(uscita), std::vector<std::string>{"ultimo.txt"});
+    EXPECT_EQ(sfs::file_size(selezione[0]), 5000u);
+}
+
 struct CasoUscita {
     const char* nome;
     void (*guasto)(const sfs::path& uscita);  // done after the first file

@@ -1,0 +1,80 @@
+// Sources that another program changes while they are read: a mapped file
+// cut short reads as zeros past the cut instead of ending the program, and
+// either kind of change is reported so that nothing read from it is kept.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/file_sistema.h"
+#include "tests/engine/albero_prova.h"
+
+namespace zomirel {
+namespace {
+
+using prova::CartellaTemporanea;
+
+constexpr std::string_view CAMBIATO = "Lettura non riuscita: il file è cambiato durante la lettura";
+
+std::vector<std::uint8_t> riempito(std::size_t dimensione) {
+    return std::vector<std::uint8_t>(dimensione, 0xA5);
+}
+
+TEST(Mappatura, UnFileTagliatoSiLeggeAZeriEVieneSegnalato) {
+    CartellaTemporanea t;
+    const auto file = t / "grande.p7m";
+    prova::scrivi(file, riempito(fs::SOGLIA_MAPPATURA + 12345));
+    const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+    ASSERT_TRUE(sorgente.ok());
+    const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
+    ASSERT_TRUE(contenuto.ok());
+    ASSERT_TRUE(contenuto.valore().posizione_mappata(contenuto.valore().dati()));
+    EXPECT_FALSE(contenuto.valore().verifica(sorgente.valore()));
+
+    constexpr std::size_t taglio = 10000;
+    ASSERT_EQ(::truncate(file.c_str(), taglio), 0);
+    const Span dati = contenuto.valore().dati();
+    const std::size_t non_zero = static_cast<std::size_t>(std::count(dati.begin(), dati.end(), 0xA5));
+    // The cut page still holds the file's bytes up to its new end.
+    EXPECT_GE(non_zero, taglio);
+    EXPECT_LT(non_zero, taglio + 4096);
+    const fs::Fallimento f = contenuto.valore().verifica(sorgente.valore());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->messaggio, CAMBIATO);
+}
+
+TEST(Mappatura, UnFileRiscrittoDuranteLaLetturaVieneSegnalato) {
+    CartellaTemporanea t;
+    const auto file = t / "piccolo.p7m";
+    prova::scrivi(file, riempito(1000));
+    const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+    ASSERT_TRUE(sorgente.ok());
+    const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
+    ASSERT_TRUE(contenuto.ok());
+    struct timespec tempi[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), tempi, 0), 0);
+    const fs::Fallimento f = contenuto.valore().verifica(sorgente.valore());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->messaggio, CAMBIATO);
+}
+
+// The guard handles only its own mappings: any other SIGBUS still ends
+// the program, through whatever handled it before (a sanitizer reports it).
+TEST(MappaturaDeathTest, AltriSegnaliSigbusRestanoFatali) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CartellaTemporanea t;
+    const auto file = t / "grande.p7m";
+    prova::scrivi(file, riempito(fs::SOGLIA_MAPPATURA));
+    const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+    ASSERT_TRUE(sorgente.ok());
+    const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
+    ASSERT_TRUE(contenuto.ok());
+    EXPECT_DEATH(::raise(SIGBUS), "");
+}
+
+}  // namespace
+}  // namespace zomirel
