@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,14 +37,12 @@ static long long scritti[MASSIMO_FD];  // bytes taken by each open file
 static ssize_t (*vero_write)(int, const void*, size_t);
 static ssize_t (*vero_copy_file_range)(int, off64_t*, int, off64_t*, size_t, unsigned int);
 static int (*vero_close)(int);
-static void* (*vero_mmap)(void*, size_t, int, int, int, off_t);
 
 __attribute__((constructor)) static void configura(void) {
     // POSIX's way of turning dlsym's object pointer into a function pointer.
     *(void**)&vero_write = dlsym(RTLD_NEXT, "write");
     *(void**)&vero_copy_file_range = dlsym(RTLD_NEXT, "copy_file_range");
     *(void**)&vero_close = dlsym(RTLD_NEXT, "close");
-    *(void**)&vero_mmap = dlsym(RTLD_NEXT, "mmap");
     const char* c = getenv("ZOMIREL_GUASTO_CARTELLA");
     const char* m = getenv("ZOMIREL_GUASTO_MODO");
     if (c == NULL || m == NULL || strlen(c) + 2 > sizeof cartella) return;
@@ -122,8 +121,10 @@ int close(int fd) {
     return -1;
 }
 
+// The system call itself: a sanitizer's runtime maps memory before this
+// library's constructor has run.
 void* mmap(void* indirizzo, size_t lunghezza, int protezione, int flag, int fd, off_t posizione) {
-    void* esito = vero_mmap(indirizzo, lunghezza, protezione, flag, fd, posizione);
+    void* esito = (void*)syscall(SYS_mmap, indirizzo, lunghezza, protezione, flag, fd, posizione);
     char percorso[PATH_MAX];
     if (modo_guasto == TAGLIO && esito != MAP_FAILED && colpito_in(fd, percorso)) truncate(percorso, limite_byte);
     return esito;

@@ -159,7 +159,7 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
         for (const sfs::path& p : selezione) argomenti.push_back(p.native());
         prova::OpzioniFiglio opzioni;
         opzioni.ambiente = caso.ambiente;
-        opzioni.ambiente.push_back(std::string("LD_PRELOAD=") + ZOMIREL_GUASTO);
+        opzioni.ambiente.push_back(std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO);
         opzioni.ambiente.push_back("ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(uscita).native());
         const prova::Esecuzione e = prova::esegui(argomenti, opzioni);
 
@@ -206,7 +206,7 @@ TEST(Guasti, SorgenteTagliataMentreSiLegge) {
     std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--json", "--out", uscita.native()};
     for (const sfs::path& p : selezione) argomenti.push_back(p.native());
     prova::OpzioniFiglio opzioni;
-    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_GUASTO, "ZOMIREL_GUASTO_MODO=taglio",
+    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO, "ZOMIREL_GUASTO_MODO=taglio",
                         "ZOMIREL_GUASTO_BYTE=5000", "ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(t / "in").native()};
     const prova::Esecuzione e = prova::esegui(argomenti, opzioni);
 

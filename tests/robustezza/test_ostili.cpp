@@ -227,6 +227,13 @@ TEST(Ostili, LunghezzeEnormiEContenutiSenzaFine) {
 // 200 MB of base64 text in lines of 76, as a mail program stores an
 // attachment, that decodes to no envelope. The tool reads it mapped and
 // decodes it once: its memory stays well below twice the file.
+// Under AddressSanitizer its shadow memory and quarantine count in the peak.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool MEMORIA_MISURABILE = false;
+#else
+constexpr bool MEMORIA_MISURABILE = true;
+#endif
+
 TEST(Ostili, TestoBase64Di200MB) {
     CartellaTemporanea t;
     const sfs::path file = t / "grande.pdf.p7m";
@@ -250,7 +257,9 @@ TEST(Ostili, TestoBase64Di200MB) {
     EXPECT_EQ(j["righe"][0]["stato"], "ERRORE");
     EXPECT_EQ(j["righe"][0]["dettaglio"],
               "Busta non leggibile (ContentInfo): atteso SEQUENCE, trovato il byte 0x41 (byte 0)");
-    EXPECT_LT(static_cast<std::uintmax_t>(e.memoria_massima_kb) * 1024, 2 * dimensione);
+    if (MEMORIA_MISURABILE) {
+        EXPECT_LT(static_cast<std::uintmax_t>(e.memoria_massima_kb) * 1024, 2 * dimensione);
+    }
     EXPECT_TRUE(prova::file_sotto(t / "ZoMirel_Estratti").empty());
 }
 
