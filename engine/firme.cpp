@@ -47,13 +47,14 @@ sys_seconds istante(const std::tm& t) {
 }
 
 // The time's stored text, printable ASCII only: it goes into reports as is.
+// An empty time reads "?", as an expiry that is not known.
 std::string testo_tempo(const ASN1_TIME* t) {
     std::string out;
     const unsigned char* dati = ASN1_STRING_get0_data(t);
     for (int i = 0; i < ASN1_STRING_length(t); ++i) {
         out += dati[i] >= 0x20 && dati[i] < 0x7F ? static_cast<char>(dati[i]) : '?';
     }
-    return out;
+    return out.empty() ? "?" : out;
 }
 
 // notAfter as a UTC calendar time. A time written without a zone is UTC.

@@ -102,6 +102,8 @@ TEST(Firme, ScadenzaEVerdetto) {
         {"20300615120000", fine_giugno + 1s, "scaduta | 15/06/2030"}, // no zone: UTC
         {"20301231233000-0130", ADESSO, "valida | 01/01/2031"},       // an offset moves the UTC date
         {"20301341000000Z", ADESSO, "- | 20301341000000Z"},           // no calendar date: the text
+        {"2030\x01", ADESSO, "- | 2030?"},                             // printable characters only
+        {"", ADESSO, "- | ?"},                                        // no text at all: unknown
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.scadenza);

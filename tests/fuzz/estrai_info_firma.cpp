@@ -40,10 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     for (const InfoFirma& firma : estrai_info_firma(Span(dati, n), ORA)) {
         fuzz::verifica(!firma.nome.empty() && e_utf8(firma.nome), "il nome è un testo UTF-8 non vuoto");
         fuzz::verifica(!firma.scade.empty() && e_utf8(firma.scade), "la scadenza è un testo UTF-8 non vuoto");
-        if (firma.scade == "?") {
-            fuzz::verifica(firma.nome == "Sconosciuto" && !firma.valida,
-                           "senza certificato: Sconosciuto, ?, validità assente");
-        }
+        // No certificate, or a certificate whose expiry has no readable text.
+        if (firma.scade == "?") fuzz::verifica(!firma.valida, "senza scadenza leggibile, validità assente");
         if (firma.valida) {
             fuzz::verifica(data_di_calendario(firma.scade), "una scadenza confrontata si scrive gg/mm/aaaa");
         }
