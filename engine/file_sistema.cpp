@@ -20,9 +20,9 @@ namespace {
 constexpr std::string_view LETTURA = "Lettura non riuscita";
 constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
 constexpr std::string_view COPIA = "Copia non riuscita";
-constexpr std::string_view CAMBIATO = "Lettura non riuscita: il file è cambiato durante la lettura";
-
 Errore errore_ultimo(std::string_view prefisso) { return errore_di_sistema(prefisso, errno); }
+
+Errore file_cambiato() { return Errore{"Lettura non riuscita: il file è cambiato durante la lettura"}; }
 
 // O_NOATIME is refused (EPERM) on files the caller does not own; reading
 // them may then touch the access time, which the system alone decides.
@@ -151,7 +151,7 @@ std::optional<off_t> Contenuto::posizione_mappata(Span vista) const {
 }
 
 Fallimento Contenuto::verifica(const Sorgente& sorgente) const {
-    if (mappa_ && mappa_->troncata()) return Errore{std::string(CAMBIATO)};
+    if (mappa_ && mappa_->troncata()) return file_cambiato();
     return verifica_invariata(sorgente);
 }
 
@@ -161,7 +161,7 @@ Fallimento verifica_invariata(const Sorgente& sorgente) {
     const struct timespec& prima = sorgente.info.st_mtim;
     if (adesso.st_size != sorgente.info.st_size || adesso.st_mtim.tv_sec != prima.tv_sec ||
         adesso.st_mtim.tv_nsec != prima.tv_nsec) {
-        return Errore{std::string(CAMBIATO)};
+        return file_cambiato();
     }
     return std::nullopt;
 }
@@ -173,9 +173,8 @@ Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente) {
         if (Fallimento f = leggi_da_inizio(sorgente.fd.get(), contenuto.buffer_, dimensione)) return *f;
         return contenuto;
     }
-    Esito<std::unique_ptr<Mappatura>> mappa = Mappatura::crea(sorgente.fd.get(), dimensione);
-    if (!mappa.ok()) return Errore{mappa.errore()};
-    contenuto.mappa_ = std::move(mappa).valore();
+    contenuto.mappa_ = Mappatura::crea(sorgente.fd.get(), dimensione);
+    if (!contenuto.mappa_) return errore_ultimo(LETTURA);
     return contenuto;
 }
 
@@ -222,7 +221,7 @@ Fallimento FileUscita::copia_da(int sorgente, off_t inizio, off_t lunghezza) {
         if (nel_kernel) {
             const ssize_t n = ::copy_file_range(sorgente, &posizione, fd_.get(), nullptr, resto, 0);
             if (n > 0) continue;
-            if (n == 0) return Errore{std::string(CAMBIATO)};
+            if (n == 0) return file_cambiato();
             if (errno == EINTR) continue;
             if (!copia_nel_kernel_non_disponibile(errno)) return errore_ultimo(COPIA);
             nel_kernel = false;
@@ -231,7 +230,7 @@ Fallimento FileUscita::copia_da(int sorgente, off_t inizio, off_t lunghezza) {
         const ssize_t n = ::pread(sorgente, buffer.data(), std::min(resto, buffer.size()), posizione);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errore_ultimo(LETTURA);
-        if (n == 0) return Errore{std::string(CAMBIATO)};
+        if (n == 0) return file_cambiato();
         if (Fallimento f = scrivi(Span(buffer.data(), static_cast<std::size_t>(n)))) return f;
         posizione += n;
     }

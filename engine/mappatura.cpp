@@ -10,8 +10,6 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/file_sistema.h"
-
 namespace zomirel::fs {
 
 namespace {
@@ -84,16 +82,18 @@ std::optional<std::size_t> prendi_posto() {
 
 }  // namespace
 
-Esito<std::unique_ptr<Mappatura>> Mappatura::crea(int fd, std::size_t lunghezza) {
+std::unique_ptr<Mappatura> Mappatura::crea(int fd, std::size_t lunghezza) {
     static std::once_flag installato;
     std::call_once(installato, installa_gestore);
     const std::optional<std::size_t> posto = prendi_posto();
-    if (!posto) return errore_di_sistema("Lettura non riuscita", EMFILE);
+    if (!posto) {
+        errno = EMFILE;
+        return nullptr;
+    }
     void* indirizzo = ::mmap(nullptr, lunghezza, PROT_READ, MAP_PRIVATE, fd, 0);
     if (indirizzo == MAP_FAILED) {
-        const int codice = errno;
         posti[*posto].preso.store(false);
-        return errore_di_sistema("Lettura non riuscita", codice);
+        return nullptr;
     }
     const auto inizio = reinterpret_cast<std::uintptr_t>(indirizzo);
     const std::uintptr_t pagine = (lunghezza + dimensione_pagina - 1) & ~(dimensione_pagina - 1);

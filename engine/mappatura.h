@@ -9,15 +9,14 @@
 #include <memory>
 
 #include "engine/bytes.h"
-#include "engine/esito.h"
 
 namespace zomirel::fs {
 
 class Mappatura {
 public:
-    // Maps the first `lunghezza` (> 0) bytes of `fd`. Fails with the
-    // system's reason, or when too many mappings are open at once.
-    static Esito<std::unique_ptr<Mappatura>> crea(int fd, std::size_t lunghezza);
+    // Maps the first `lunghezza` (> 0) bytes of `fd`; nothing, with errno
+    // set, when the system refuses or too many mappings are open (EMFILE).
+    static std::unique_ptr<Mappatura> crea(int fd, std::size_t lunghezza);
     ~Mappatura();
     Mappatura(const Mappatura&) = delete;
     Mappatura& operator=(const Mappatura&) = delete;

@@ -34,6 +34,7 @@
 #include "services/preferenze.h"
 #include "tests/robustezza/figlio.h"
 #include "tests/robustezza/record_prova.h"
+#include "tests/services/controllo_prova.h"
 #include "tests/services/server_https.h"
 #include "tests/services/supporto.h"
 
@@ -293,55 +294,20 @@ std::string percorso_di(const std::string& richiesta) {
     return richiesta.substr(inizio, richiesta.find(' ', inizio) - inizio);
 }
 
-struct EsitoControllo {
-    int chiamate = 0;
-    std::optional<std::string> versione;
-};
-
-class AggiornamentiRobustezza : public ::testing::Test {
+class AggiornamentiRobustezza : public prova::ConCertificatiDiProva {
 protected:
-    static void SetUpTestSuite() {
-        autorita_ = new prova::CertificatoTls(prova::crea_autorita("CA di prova"));
-        certificato_ = new prova::CertificatoTls(prova::crea_certificato_server(*autorita_));
-    }
-    static void TearDownTestSuite() {
-        delete certificato_;
-        delete autorita_;
-    }
-    void SetUp() override {
-        prova::svuota_home();
-        prova::scrivi_pem(fiducia_, *autorita_);
-    }
-
-    EsitoControllo controlla(const ServerOstile& server, std::chrono::milliseconds attesa_dati = 2000ms) const {
+    prova::EsitoControllo controlla(const ServerOstile& server, std::chrono::milliseconds attesa_dati = 2000ms) const {
         OpzioniControllo o;
         o.indirizzo = server.indirizzo("/zomirel-version.json");
         o.certificati_ca = fiducia_;
         o.attesa_connessione = 2000ms;
         o.attesa_dati = attesa_dati;
-        EsitoControllo esito;
-        _controlla_update(
-            [&](std::optional<std::string> versione, std::optional<std::string>) {
-                ++esito.chiamate;
-                esito.versione = std::move(versione);
-            },
-            o);
-        return esito;
+        return prova::controlla(o);
     }
 
-    // The reason in the one log line of a failed check.
     static std::string motivo_registrato(const ServerOstile& server) {
-        const std::vector<std::string> righe = prova::righe_del_log();
-        if (righe.size() != 1) return "righe nel log: " + std::to_string(righe.size());
-        const std::string inizio =
-            "Controllo aggiornamenti fallito (" + server.indirizzo("/zomirel-version.json") + "): ";
-        const std::size_t dove = righe[0].find(inizio);
-        return dove == std::string::npos ? "riga inattesa: " + righe[0] : righe[0].substr(dove + inizio.size());
+        return prova::motivo_registrato(server.indirizzo("/zomirel-version.json"));
     }
-
-    static inline prova::CertificatoTls* autorita_ = nullptr;
-    static inline prova::CertificatoTls* certificato_ = nullptr;
-    const sfs::path fiducia_ = cartella_home() / "ca.pem";
 };
 
 TEST_F(AggiornamentiRobustezza, RisposteSenzaFine) {
@@ -368,7 +334,7 @@ TEST_F(AggiornamentiRobustezza, RisposteSenzaFine) {
         SCOPED_TRACE(caso.nome);
         std::filesystem::remove(LOG_PATH());
         ServerOstile server(*certificato_, caso.comportamento);
-        const EsitoControllo esito = controlla(server);
+        const prova::EsitoControllo esito = controlla(server);
         EXPECT_EQ(esito.chiamate, 1);
         EXPECT_EQ(esito.versione, std::nullopt);
         EXPECT_NE(motivo_registrato(server).find(caso.motivo), std::string::npos) << motivo_registrato(server);
@@ -392,13 +358,13 @@ TEST_F(AggiornamentiRobustezza, UnaRispostaAGocce) {
     };
     {
         ServerOstile goccia(*certificato_, a_gocce(60ms, 0));
-        const EsitoControllo esito = controlla(goccia, 1000ms);
+        const prova::EsitoControllo esito = controlla(goccia, 1000ms);
         EXPECT_EQ(esito.versione, "9");
         EXPECT_FALSE(std::filesystem::exists(LOG_PATH()));
     }
     {
         ServerOstile pausa(*certificato_, a_gocce(3000ms, 3));
-        const EsitoControllo esito = controlla(pausa, 300ms);
+        const prova::EsitoControllo esito = controlla(pausa, 300ms);
         EXPECT_EQ(esito.chiamate, 1);
         EXPECT_EQ(esito.versione, std::nullopt);
         EXPECT_NE(motivo_registrato(pausa).find("nessun dato"), std::string::npos) << motivo_registrato(pausa);
@@ -426,7 +392,7 @@ TEST_F(AggiornamentiRobustezza, RinviiInCerchio) {
         SCOPED_TRACE(caso.nome);
         std::filesystem::remove(LOG_PATH());
         ServerOstile server(*certificato_, caso.comportamento);
-        const EsitoControllo esito = controlla(server);
+        const prova::EsitoControllo esito = controlla(server);
         EXPECT_EQ(esito.chiamate, 1);
         EXPECT_EQ(esito.versione, std::nullopt);
         EXPECT_NE(motivo_registrato(server).find("redirect"), std::string::npos) << motivo_registrato(server);

@@ -14,6 +14,7 @@
 #include "services/aggiornamenti.h"
 #include "services/home.h"
 #include "services/log.h"
+#include "tests/services/controllo_prova.h"
 #include "tests/services/server_https.h"
 #include "tests/services/supporto.h"
 
@@ -27,23 +28,9 @@ using prova::ServerProva;
 
 constexpr const char* FILE_VERSIONE = "/zomirel-version.json";
 
-struct Esito {
-    int chiamate = 0;
-    std::optional<std::string> versione;
-    std::optional<std::string> indirizzo;
-};
-
-Esito controlla(const OpzioniControllo& opzioni) {
-    Esito esito;
-    _controlla_update(
-        [&](std::optional<std::string> versione, std::optional<std::string> indirizzo) {
-            ++esito.chiamate;
-            esito.versione = std::move(versione);
-            esito.indirizzo = std::move(indirizzo);
-        },
-        opzioni);
-    return esito;
-}
+using Esito = prova::EsitoControllo;
+using prova::controlla;
+using prova::motivo_registrato;
 
 // A JSON object of exactly `dimensione` bytes that announces 9.9.9.
 std::string corpo_di(std::size_t dimensione) {
@@ -51,20 +38,10 @@ std::string corpo_di(std::size_t dimensione) {
     return inizio + std::string(dimensione - inizio.size() - 2, 'x') + "\"}";
 }
 
-class Aggiornamenti_ : public ::testing::Test {
+class Aggiornamenti_ : public prova::ConCertificatiDiProva {
 protected:
-    static void SetUpTestSuite() {
-        autorita_ = new CertificatoTls(prova::crea_autorita("CA di prova"));
-        certificato_ = new CertificatoTls(prova::crea_certificato_server(*autorita_));
-    }
-    static void TearDownTestSuite() {
-        delete certificato_;
-        delete autorita_;
-    }
-
     void SetUp() override {
-        prova::svuota_home();
-        prova::scrivi_pem(fiducia_, *autorita_);
+        ConCertificatiDiProva::SetUp();
         server_ = std::make_unique<ServerProva>(*certificato_);
     }
 
@@ -75,30 +52,12 @@ protected:
         return o;
     }
 
-    // The one log line a failed check leaves, with its reason; fails the test otherwise.
-    static std::string motivo_registrato(const std::string& indirizzo) {
-        const std::vector<std::string> righe = prova::righe_del_log();
-        EXPECT_EQ(righe.size(), 1u);
-        if (righe.size() != 1) {
-            return {};
-        }
-        const std::string inizio = "Controllo aggiornamenti fallito (" + indirizzo + "): ";
-        const std::size_t dove = righe[0].find("] ");
-        EXPECT_EQ(righe[0].substr(dove + 2, inizio.size()), inizio) << righe[0];
-        const std::string motivo = righe[0].substr(std::min(righe[0].size(), dove + 2 + inizio.size()));
-        EXPECT_FALSE(motivo.empty());
-        return motivo;
-    }
-
     static void atteso_nessun_annuncio(const Esito& esito) {
         EXPECT_EQ(esito.chiamate, 1);
         EXPECT_EQ(esito.versione, std::nullopt);
         EXPECT_EQ(esito.indirizzo, std::nullopt);
     }
 
-    static inline CertificatoTls* autorita_ = nullptr;
-    static inline CertificatoTls* certificato_ = nullptr;
-    const std::filesystem::path fiducia_ = cartella_home() / "ca.pem";
     std::unique_ptr<ServerProva> server_;
 };
 
