@@ -1,6 +1,6 @@
 #include "reports/a_capo.h"
 
-namespace zomirel {
+namespace zomirel::report {
 namespace {
 
 // Width of the word at the start of `testo`, up to a space or line feed.
@@ -57,4 +57,4 @@ std::vector<std::string_view> spezza_righe(std::string_view testo, double larghe
     }
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::report

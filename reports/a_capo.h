@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zomirel {
+namespace zomirel::report {
 
 // Width of each byte of a single-byte encoding, in any unit.
 using LarghezzeByte = std::array<double, 256>;
@@ -19,4 +19,4 @@ using LarghezzeByte = std::array<double, 256>;
 std::vector<std::string_view> spezza_righe(std::string_view testo, double larghezza,
                                            const LarghezzeByte& larghezze);
 
-}  // namespace zomirel
+}  // namespace zomirel::report

@@ -366,7 +366,7 @@ Esito<std::string> trasforma_fattura(const fs::path& xml_path, const fs::path& f
 }
 
 Esito<fs::path> scrivi_html(const fs::path& destinazione, std::string_view testo) {
-    return sostituisci_file(destinazione, con_fine_riga(testo));
+    return report::sostituisci_file(destinazione, con_fine_riga(testo));
 }
 
 Esito<fs::path> scrivi_anteprima(const fs::path& xml_path, const fs::path& foglio_stile,

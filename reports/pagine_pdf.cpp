@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace zomirel {
+namespace zomirel::report {
 namespace {
 
 constexpr double LARGHEZZA_PAGINA = 210;  // A4 portrait, mm
@@ -147,4 +147,4 @@ Esito<std::string> PaginePdf::documento() {
     return Errore{messaggio};
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::report

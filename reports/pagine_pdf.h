@@ -10,7 +10,7 @@
 #include "engine/esito.h"
 #include "reports/a_capo.h"
 
-namespace zomirel {
+namespace zomirel::report {
 
 enum class Carattere { Helvetica, HelveticaGrassetto, HelveticaCorsivo, Courier };
 
@@ -67,4 +67,4 @@ private:
     double y_ = 0;  // mm from the top of the page
 };
 
-}  // namespace zomirel
+}  // namespace zomirel::report

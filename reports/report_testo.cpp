@@ -8,6 +8,9 @@
 #include "reports/sostituzione_file.h"
 
 namespace zomirel {
+
+using namespace report;
+
 namespace {
 
 std::string verdetto(const InfoFirma& firma) {

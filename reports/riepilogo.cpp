@@ -7,7 +7,7 @@
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
 
-namespace zomirel {
+namespace zomirel::report {
 
 std::vector<GruppoFirmatario> gruppi_firmatari(
     const RisultatoEstrazione& risultato,
@@ -60,4 +60,4 @@ std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, cons
     return uscita / nome;
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::report

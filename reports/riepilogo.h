@@ -10,7 +10,7 @@
 #include "engine/estrazione.h"
 #include "engine/firme.h"
 
-namespace zomirel {
+namespace zomirel::report {
 
 // The documents signed by one signer, under the heading that names it.
 struct GruppoFirmatario {
@@ -46,4 +46,4 @@ std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, cons
 // "[", the status padded to 8 characters, "] " and `rel` on one line.
 std::string riga_file(const RigaRisultato& riga);
 
-}  // namespace zomirel
+}  // namespace zomirel::report

@@ -7,7 +7,7 @@
 
 #include "engine/nomi.h"
 
-namespace zomirel {
+namespace zomirel::report {
 namespace {
 
 Errore impossibile_scrivere(const std::filesystem::path& destinazione, const std::string& motivo) {
@@ -51,4 +51,4 @@ Esito<std::filesystem::path> sostituisci_file(const std::filesystem::path& desti
     return destinazione;
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::report

@@ -5,7 +5,7 @@
 
 #include "engine/esito.h"
 
-namespace zomirel {
+namespace zomirel::report {
 
 // Writes `contenuto` to a new file beside `destinazione`, then renames it
 // over `destinazione`, which an existing file of that name gives way to.
@@ -15,4 +15,4 @@ namespace zomirel {
 Esito<std::filesystem::path> sostituisci_file(const std::filesystem::path& destinazione,
                                               std::string_view contenuto);
 
-}  // namespace zomirel
+}  // namespace zomirel::report

@@ -133,7 +133,7 @@ bool e_indirizzo_web(const nlohmann::json& url) {
 }  // namespace
 
 LetturaVersione leggi_file_versione(std::string_view corpo) {
-    if (!e_utf8(corpo)) {
+    if (!servizi::e_utf8(corpo)) {
         return {.errore = "il contenuto non è testo UTF-8", .annuncio = {}};
     }
     const nlohmann::json dati = nlohmann::json::parse(corpo, nullptr, false);

@@ -67,7 +67,7 @@ void _open(const std::filesystem::path& percorso) noexcept {
 #ifdef _WIN32
         apri_con_la_shell(percorso);
 #else
-        if (const std::error_code errore = esegui_e_attendi({APRITORE, come_argomento(percorso)})) {
+        if (const std::error_code errore = servizi::esegui_e_attendi({APRITORE, come_argomento(percorso)})) {
             registra_fallimento(percorso, errore.message());
         }
 #endif

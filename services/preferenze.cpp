@@ -82,7 +82,7 @@ void scrivi_testo(std::string& uscita, std::string_view testo) {
     uscita += '"';
     for (std::size_t i = 0; i < testo.size();) {
         char32_t c = 0;
-        const std::size_t lunghezza = leggi_carattere(testo, i, c);
+        const std::size_t lunghezza = servizi::leggi_carattere(testo, i, c);
         scrivi_carattere(uscita, lunghezza == 0 ? U'\uFFFD' : c);
         i += lunghezza == 0 ? 1 : lunghezza;
     }
@@ -246,7 +246,7 @@ Preferenze _lp() noexcept {
 void _sp(const Preferenze& record) noexcept {
     try {
         const std::lock_guard blocco(record.blocco_);
-        sostituisci_file(PREFS_PATH(), testo_preferenze(record.oggetto_));
+        servizi::sostituisci_file(PREFS_PATH(), testo_preferenze(record.oggetto_));
     } catch (...) {
         // Saving reports nothing; the record keeps the change in memory.
     }

@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace zomirel {
+namespace zomirel::servizi {
 namespace {
 
 // The child starts with no blocked signals and SIGPIPE at its default,
@@ -58,4 +58,4 @@ std::error_code esegui_e_attendi(const std::vector<std::string>& argomenti) noex
     }
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::servizi

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace zomirel {
+namespace zomirel::servizi {
 namespace {
 
 std::error_code errore_di_sistema() {
@@ -108,4 +108,4 @@ std::error_code sostituisci_file(const std::filesystem::path& file, std::string_
     }
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::servizi

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace zomirel {
+namespace zomirel::servizi {
 
 // Writes `contenuto` to `file` + ".tmp", flushes it to the disk, then
 // renames it over `file` in one atomic step. After a crash or power cut the
@@ -12,4 +12,4 @@ namespace zomirel {
 // failure; the file is then untouched and the temporary file may remain.
 std::error_code sostituisci_file(const std::filesystem::path& file, std::string_view contenuto) noexcept;
 
-}  // namespace zomirel
+}  // namespace zomirel::servizi

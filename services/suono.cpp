@@ -13,7 +13,7 @@ void _suono() noexcept {
 #if defined(_WIN32)
     MessageBeep(MB_ICONASTERISK);
 #elif defined(__APPLE__)
-    esegui_e_attendi({"afplay", "/System/Library/Sounds/Glass.aiff"});
+    servizi::esegui_e_attendi({"afplay", "/System/Library/Sounds/Glass.aiff"});
 #endif
     // Other systems have no sound of their own for this.
 }

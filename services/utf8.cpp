@@ -1,6 +1,6 @@
 #include "services/utf8.h"
 
-namespace zomirel {
+namespace zomirel::servizi {
 
 std::size_t leggi_carattere(std::string_view testo, std::size_t inizio, char32_t& carattere) noexcept {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(testo[inizio + k]); };
@@ -48,4 +48,4 @@ bool e_utf8(std::string_view testo) noexcept {
     return true;
 }
 
-}  // namespace zomirel
+}  // namespace zomirel::servizi

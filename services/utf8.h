@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace zomirel {
+namespace zomirel::servizi {
 
 // Length of the well-formed UTF-8 sequence that starts at testo[inizio],
 // with its code point in `carattere`; 0 when the bytes there are not one
@@ -14,4 +14,4 @@ std::size_t leggi_carattere(std::string_view testo, std::size_t inizio, char32_t
 // Whether the whole text is well-formed UTF-8.
 bool e_utf8(std::string_view testo) noexcept;
 
-}  // namespace zomirel
+}  // namespace zomirel::servizi

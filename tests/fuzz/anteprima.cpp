@@ -18,6 +18,7 @@
 #include "tests/fuzz/controlli.h"
 
 using namespace zomirel;
+using zomirel::servizi::e_utf8;
 namespace fs = std::filesystem;
 
 namespace {

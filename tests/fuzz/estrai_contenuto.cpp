@@ -8,6 +8,7 @@
 #include "tests/fuzz/controlli.h"
 
 using namespace zomirel;
+using zomirel::servizi::e_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     fuzz::PiccoMemoria memoria(n, 32, 2 << 20);

@@ -10,6 +10,7 @@
 #include "tests/fuzz/controlli.h"
 
 using namespace zomirel;
+using zomirel::servizi::e_utf8;
 
 namespace {
 

@@ -139,7 +139,7 @@ TEST(Lat1, KeepsLatin1AndMarksEverythingElse) {
 }
 
 TEST(SpezzaRighe, BreaksAtSpacesAndSplitsLongWords) {
-    LarghezzeByte uno{};
+    report::LarghezzeByte uno{};
     uno.fill(1);  // every byte one unit wide
     struct Caso {
         const char* nome;
@@ -161,7 +161,7 @@ TEST(SpezzaRighe, BreaksAtSpacesAndSplitsLongWords) {
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        EXPECT_EQ(spezza_righe(caso.testo, 10, uno), caso.atteso);
+        EXPECT_EQ(report::spezza_righe(caso.testo, 10, uno), caso.atteso);
     }
 }
 

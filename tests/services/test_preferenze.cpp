@@ -252,14 +252,14 @@ TEST_F(Preferenze_, SostituzioneAtomica) {
     temporaneo_file += ".tmp";
 
     scrivi(file, "vecchio");
-    EXPECT_FALSE(sostituisci_file(file, "nuovo"));
+    EXPECT_FALSE(servizi::sostituisci_file(file, "nuovo"));
     EXPECT_EQ(leggi(file), "nuovo");
     EXPECT_FALSE(std::filesystem::exists(temporaneo_file));
 
     // The rename cannot replace a folder: the target stays, the temporary remains.
     const std::filesystem::path cartella = cartella_home() / "cartella";
     std::filesystem::create_directories(cartella / "dentro");
-    EXPECT_TRUE(sostituisci_file(cartella, "testo"));
+    EXPECT_TRUE(servizi::sostituisci_file(cartella, "testo"));
     EXPECT_TRUE(std::filesystem::is_directory(cartella / "dentro"));
 }
 
