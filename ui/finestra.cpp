@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include "engine/costanti.h"
-#include "services/desktop.h"
 #include "services/impostazioni_build.h"
 #include "services/log.h"
 #include "services/risorse.h"

@@ -20,6 +20,7 @@
 #include "services/aggiornamenti.h"
 #include "services/preferenze.h"
 #include "ui/disegni.h"
+#include "ui/scrivania.h"
 #include "ui/selettori.h"
 
 class QDragEnterEvent;
@@ -48,6 +49,7 @@ struct OpzioniFinestra {
     // Where the start-up update check asks.
     OpzioniControllo aggiornamenti;
     Selettori selettori = selettori_di_sistema();
+    Scrivania scrivania = scrivania_di_sistema();
     // The window scaling factor; 0 reads the window's own.
     double fattore_scala = 0;
 };

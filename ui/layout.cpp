@@ -12,9 +12,9 @@
 #include <QTimer>
 
 #include "engine/costanti.h"
-#include "services/desktop.h"
 #include "services/impostazioni_build.h"
 #include "services/log.h"
+#include "ui/costruttori.h"
 #include "ui/finestra.h"
 #include "ui/impaginazione.h"
 #include "ui/stile.h"
@@ -24,16 +24,6 @@
 
 namespace zomirel {
 namespace {
-
-// A label of the given font and colour, never lower than the toolkit's label height.
-template <typename Etichetta = QLabel>
-Etichetta* etichetta(int pixel, bool grassetto, std::string_view colore_testo, const QString& testo = {}) {
-    auto* nuova = new Etichetta(testo);
-    nuova->setFont(font_px(pixel, grassetto));
-    nuova->setMinimumHeight(ALTEZZA_MINIMA_ETICHETTA);
-    colora_testo(nuova, colore_testo);
-    return nuova;
-}
 
 // A footer link with the hand cursor.
 EtichettaCliccabile* collegamento(bool sottolineato) {
@@ -45,21 +35,6 @@ EtichettaCliccabile* collegamento(bool sottolineato) {
 
 QLabel* separatore_piede() {
     return etichetta(10, false, FOOT_C.chiaro, QStringLiteral("  \u00B7  "));
-}
-
-QPushButton* pulsante(int larghezza, int altezza, int pixel = FONT_PREDEFINITO, bool grassetto = false) {
-    auto* nuovo = new QPushButton;
-    if (larghezza > 0) {
-        nuovo->setFixedWidth(larghezza);
-    } else {
-        nuovo->setMinimumWidth(LARGHEZZA_PULSANTE_PREDEFINITA);
-    }
-    nuovo->setFixedHeight(altezza);
-    nuovo->setFont(font_px(pixel, grassetto));
-    // A click leaves the keyboard focus where it was, so no focus frame
-    // stays drawn on the pressed button.
-    nuovo->setFocusPolicy(Qt::TabFocus);
-    return nuovo;
 }
 
 }  // namespace
@@ -115,12 +90,13 @@ QWidget* ZoMirelApp::_build_footer() {
     auto* footer_row = new QWidget;
     auto* riga_piede = riga_nuda(footer_row);
     lbl_brand = collegamento(false);
-    connect(lbl_brand, &EtichettaCliccabile::cliccata, this, [] { apri_indirizzo(std::string(SITE_URL)); });
+    connect(lbl_brand, &EtichettaCliccabile::cliccata, this,
+            [this] { _opzioni.scrivania.apri_indirizzo(std::string(SITE_URL)); });
     lbl_terms = collegamento(true);
     connect(lbl_terms, &EtichettaCliccabile::cliccata, this, [this] { _show_eula(false); });
     lbl_sugg = collegamento(true);
-    connect(lbl_sugg, &EtichettaCliccabile::cliccata, this, [] {
-        apri_indirizzo("mailto:" + std::string(CONTACT_EMAIL) + "?subject=Suggerimento%20ZoMirel");
+    connect(lbl_sugg, &EtichettaCliccabile::cliccata, this, [this] {
+        _opzioni.scrivania.apri_indirizzo("mailto:" + std::string(CONTACT_EMAIL) + "?subject=Suggerimento%20ZoMirel");
     });
     auto* versione = etichetta(10, false, FOOT_C.chiaro, QStringLiteral("v") + qs(VERSION));
     for (QWidget* voce : {static_cast<QWidget*>(lbl_brand), static_cast<QWidget*>(separatore_piede()),
@@ -237,7 +213,7 @@ QWidget* ZoMirelApp::_build_header() {
                                  .testo = "#FFFFFF",
                                  .testo_spento = "#FFFFFF",
                                  .raggio = 11});
-    connect(btn_update, &QPushButton::clicked, this, [this] { apri_indirizzo(_update_url); });
+    connect(btn_update, &QPushButton::clicked, this, [this] { _opzioni.scrivania.apri_indirizzo(_update_url); });
     btn_update->hide();
     impila(colonna_dx, btn_update, {.my0 = 6, .ancora = Ancora::destra});
     affianca(riga, hright, 0, 0, Qt::AlignTop);

@@ -14,9 +14,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QLabel>
@@ -96,9 +98,53 @@ inline int porta_libera() {
     return ntohs(indirizzo.sin_port);
 }
 
-// Options that keep a window off the network and out of real dialogs: the
-// update check knocks on a closed loopback port, the pickers answer
-// "cancelled".
+// What the window handed to the desktop, as the tests' fake desktop records
+// it. The worker thread reaches it too, hence the lock.
+struct ChiamateScrivania {
+    std::mutex blocco;
+    std::vector<std::filesystem::path> aperti;
+    std::vector<std::string> indirizzi;
+    std::vector<std::pair<std::string, std::string>> notifiche;
+    int suoni = 0;
+
+    void azzera() {
+        std::lock_guard<std::mutex> chiave(blocco);
+        aperti.clear();
+        indirizzi.clear();
+        notifiche.clear();
+        suoni = 0;
+    }
+};
+inline ChiamateScrivania scrivania_finta;
+
+inline Scrivania scrivania_di_prova() {
+    return {
+        .apri =
+            [](const std::filesystem::path& percorso) {
+                std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
+                scrivania_finta.aperti.push_back(percorso);
+            },
+        .apri_indirizzo =
+            [](const std::string& indirizzo) {
+                std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
+                scrivania_finta.indirizzi.push_back(indirizzo);
+            },
+        .notifica =
+            [](const std::string& titolo, const std::string& messaggio) {
+                std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
+                scrivania_finta.notifiche.emplace_back(titolo, messaggio);
+            },
+        .suono =
+            [] {
+                std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
+                ++scrivania_finta.suoni;
+            },
+    };
+}
+
+// Options that keep a window off the network, out of real dialogs and away
+// from the desktop: the update check knocks on a closed loopback port, the
+// pickers answer "cancelled", the hand-offs are recorded in scrivania_finta.
 inline OpzioniFinestra opzioni_di_prova() {
     OpzioniFinestra opzioni;
     opzioni.aggiornamenti.indirizzo =
@@ -106,6 +152,7 @@ inline OpzioniFinestra opzioni_di_prova() {
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };
+    opzioni.scrivania = scrivania_di_prova();
     return opzioni;
 }
 
@@ -157,7 +204,10 @@ inline constexpr std::string_view FATTURA =
 // preferences file, and builds its window with `finestra()`.
 class ConFinestra : public ::testing::Test {
 protected:
-    void SetUp() override { svuota_home(); }
+    void SetUp() override {
+        svuota_home();
+        scrivania_finta.azzera();
+    }
 
     void scrivi_preferenze(std::string_view json) { scrivi(PREFS_PATH(), json); }
 

@@ -404,6 +404,11 @@ TEST_F(Avvio, BadgeShowsAnAnnouncedVersionAndOpensItsAddress) {
         EXPECT_EQ(app.btn_update->isVisible(), caso.visibile) << caso.testo;
         EXPECT_EQ(testo(app.btn_update), caso.testo);
         EXPECT_EQ(app._update_url, caso.apre);
+        if (caso.visibile) {
+            scrivania_finta.azzera();
+            QTest::mouseClick(app.btn_update, Qt::LeftButton);
+            EXPECT_EQ(scrivania_finta.indirizzi, std::vector<std::string>{caso.apre});
+        }
     }
 }
 
