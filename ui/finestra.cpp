@@ -217,11 +217,8 @@ void ZoMirelApp::_colora_accento() {
                             .arg(qs(PROG_BG.chiaro), qs(_accent)));
     seg_lang->imposta_colori_scelti(_accent, _accent_h);
     applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10});
-    applica_aspetto(btn_go, {.sfondo = _accent,
-                             .hover = _accent_h,
-                             .testo = "#FFFFFF",
-                             .testo_spento = "#FFFFFF",
-                             .raggio = 14});
+    // Disabled, it keeps the accent fill with the toolkit's grey text.
+    applica_aspetto(btn_go, {.sfondo = _accent, .hover = _accent_h, .testo = "#FFFFFF", .raggio = 14});
     for (const auto& [indice, pulsante] : _color_btns) {
         const CoppiaAccento& coppia = ACCENT_PALETTE.at(static_cast<std::size_t>(indice));
         applica_aspetto(pulsante, {.sfondo = coppia.colore,
@@ -276,8 +273,6 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
     btn_update->setFixedWidth(btn_update->fontMetrics().horizontalAdvance(btn_update->text()) + 2 * RAGGIO_BADGE);
     btn_update->show();
 }
-
-void ZoMirelApp::_precarica_da_argomenti(const QStringList&) {}
 
 void ZoMirelApp::_show_eula(bool) {}
 

@@ -125,8 +125,15 @@ public:
     // Redraws the zone's background, storing `evidenziato` first when given.
     void _aggiorna_dz(std::optional<bool> evidenziato = std::nullopt);
 
-    // --- hooks of the run, the dialogs and the recent folders ---
+    // --- launch with a path (precarica.cpp) ---
+    // Takes the first argument after the program's name that does not begin
+    // with "-" and selects it 700 ms later; `argomenti` as the process got them.
     void _precarica_da_argomenti(const QStringList& argomenti);
+    // The file or folder `percorso` becomes the selection; nothing happens
+    // when it is neither.
+    void _precarica(const std::filesystem::path& percorso);
+
+    // --- hooks of the run, the dialogs and the recent folders ---
     void _show_eula(bool required);
     void _mostra_novita_se_serve();
     void _aggiungi_recente(const std::filesystem::path& cartella);

@@ -1,10 +1,9 @@
 #pragma once
-// The theme: named colours, the accent palette and the accent choice.
+// The theme: named colours and the accent palette.
 #include <array>
 #include <string_view>
 
 #include <QColor>
-#include <nlohmann/json.hpp>
 
 namespace zomirel {
 
@@ -46,9 +45,5 @@ inline constexpr std::array<CoppiaAccento, 6> ACCENT_PALETTE{{
 
 // "#RRGGBB" as an opaque colour; anything malformed gives opaque black.
 QColor colore(std::string_view esadecimale);
-
-// The accent index for the stored `accent` (null when absent): an integer
-// from 0 to 5 is itself, anything else (6, -1, 2.0, "3") is 0.
-int indice_accento(const nlohmann::ordered_json* valore_pref);
 
 }  // namespace zomirel

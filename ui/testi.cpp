@@ -140,8 +140,4 @@ std::string con_numero(const std::string& testo, long long n) {
     return risultato.append(testo, inizio);
 }
 
-std::string lingua_iniziale(const std::string& lang_pref) {
-    return lang_pref == "en" ? "en" : "it";
-}
-
 }  // namespace zomirel

@@ -15,8 +15,4 @@ const std::string& testo(const std::string& lang, const std::string& chiave);
 // `testo` with every "{n}" replaced by `n` in decimal digits.
 std::string con_numero(const std::string& testo, long long n);
 
-// The language the window starts in: the stored `lang` when it is exactly
-// "it" or "en", otherwise "it".
-std::string lingua_iniziale(const std::string& lang_pref);
-
 }  // namespace zomirel

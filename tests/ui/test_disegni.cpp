@@ -46,18 +46,6 @@ TEST(Tema, HexTextBecomesOpaqueColour) {
     }
 }
 
-TEST(Tema, AccentIndexOnlyFromAnIntegerInRange) {
-    using Json = nlohmann::ordered_json;
-    const std::pair<Json, int> casi[] = {
-        {Json(5), 5}, {Json(0), 0}, {Json(3), 3}, {Json(6), 0}, {Json(-1), 0}, {Json(2.0), 0},
-        {Json("3"), 0}, {Json(true), 0}, {Json(nullptr), 0}, {Json(18446744073709551615ULL), 0},
-    };
-    for (const auto& [valore, atteso] : casi) {
-        EXPECT_EQ(indice_accento(&valore), atteso) << valore.dump();
-    }
-    EXPECT_EQ(indice_accento(nullptr), 0);
-}
-
 // ---- drop zone ----
 
 TEST(DropZone, CanvasAndShownSizeOfTheScaledExample) {

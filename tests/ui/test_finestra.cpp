@@ -382,6 +382,33 @@ TEST_F(Dialogo, PlacedSizedAndTransientForTheWindow) {
     EXPECT_TRUE(dialogo->isWindow());
 }
 
+// ---- start button ----
+
+// The lightest grey in a button's image: white text gives 255, the
+// toolkit's disabled grey 189, the accent fill alone far less.
+int grigio_piu_chiaro(QWidget* pulsante) {
+    const QImage immagine = pulsante->grab().toImage();
+    int massimo = 0;
+    for (int y = 0; y < immagine.height(); ++y) {
+        for (int x = 0; x < immagine.width(); ++x) {
+            const QColor c = immagine.pixelColor(x, y);
+            massimo = std::max(massimo, std::min({c.red(), c.green(), c.blue()}));
+        }
+    }
+    return massimo;
+}
+
+TEST_F(Avvio, TheStartButtonShowsGreyTextWhileThereIsNothingToExtract) {
+    const Albero albero;
+    ZoMirelApp& app = finestra();
+    ASSERT_FALSE(app.btn_go->isEnabled());
+    const int spento = grigio_piu_chiaro(app.btn_go);
+    EXPECT_NEAR(spento, 0xBD, 8);
+    app._set_dir(albero.radice());
+    ASSERT_TRUE(app.btn_go->isEnabled());
+    EXPECT_GE(grigio_piu_chiaro(app.btn_go), 250);
+}
+
 // ---- update badge ----
 
 struct CasoBadge {

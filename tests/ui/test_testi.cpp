@@ -83,14 +83,5 @@ TEST(Testi, CountReplacesEveryPlaceholder) {
     EXPECT_EQ(con_numero("", 7), "");
 }
 
-TEST(Testi, StartLanguageIsItalianUnlessExactlyEnglish) {
-    const std::pair<const char*, const char*> casi[] = {
-        {"it", "it"}, {"en", "en"}, {"EN", "it"}, {"de", "it"}, {"", "it"}, {"en ", "it"},
-    };
-    for (const auto& [memorizzata, attesa] : casi) {
-        EXPECT_EQ(lingua_iniziale(memorizzata), attesa) << '"' << memorizzata << '"';
-    }
-}
-
 }  // namespace
 }  // namespace zomirel

@@ -1,0 +1,174 @@
+// The shipped `zomirel`, linked as it ships, driven through its real
+// widgets on the offscreen platform: every preference save of a language,
+// an accent and a folder change must leave it running, with the file
+// holding the new values.
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string leggi(const fs::path& file) {
+    std::ifstream ingresso(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
+}
+
+// A loopback port that nothing listens on: it was free a moment ago.
+int porta_libera() {
+    const int presa = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lunghezza = sizeof indirizzo;
+    if (presa < 0 || bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
+        getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
+        std::abort();
+    }
+    close(presa);
+    return ntohs(indirizzo.sin_port);
+}
+
+class CartellaTemporanea {
+public:
+    CartellaTemporanea() {
+        std::string modello = (fs::temp_directory_path() / "zomirel-reale-XXXXXX").string();
+        if (mkdtemp(modello.data()) == nullptr) {
+            std::abort();
+        }
+        radice_ = modello;
+    }
+    ~CartellaTemporanea() {
+        std::error_code errore;
+        fs::remove_all(radice_, errore);
+    }
+    const fs::path& radice() const { return radice_; }
+
+private:
+    fs::path radice_;
+};
+
+// The program, started with this machine's environment plus `aggiunte`.
+pid_t avvia(const std::vector<std::string>& aggiunte) {
+    std::vector<std::string> ambiente(aggiunte);
+    for (char** voce = environ; *voce != nullptr; ++voce) {
+        ambiente.emplace_back(*voce);
+    }
+    std::vector<char*> puntatori;
+    for (std::string& voce : ambiente) {
+        puntatori.push_back(voce.data());
+    }
+    puntatori.push_back(nullptr);
+    std::string programma = ZOMIREL_PROGRAMMA;
+    char* argomenti[] = {programma.data(), nullptr};
+    pid_t figlio = -1;
+    if (posix_spawn(&figlio, programma.c_str(), nullptr, nullptr, argomenti, puntatori.data()) != 0) {
+        return -1;
+    }
+    return figlio;
+}
+
+bool attendi_file(const fs::path& file, pid_t figlio) {
+    for (auto fine = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < fine;) {
+        if (fs::exists(file) || waitpid(figlio, nullptr, WNOHANG) != 0) {
+            return fs::exists(file);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// The exit status once the process ends; -1 when it is still running after a minute.
+int attendi_fine(pid_t figlio) {
+    int stato = 0;
+    for (auto fine = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < fine;) {
+        if (waitpid(figlio, &stato, WNOHANG) == figlio) {
+            return stato;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(figlio, SIGKILL);
+    waitpid(figlio, nullptr, 0);
+    return -1;
+}
+
+// Ends the program if a failed check leaves it running.
+struct Sorveglia {
+    pid_t figlio;
+    ~Sorveglia() {
+        if (figlio > 0 && waitpid(figlio, nullptr, WNOHANG) == 0) {
+            kill(figlio, SIGKILL);
+            waitpid(figlio, nullptr, 0);
+        }
+    }
+};
+
+TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
+    const CartellaTemporanea casa, lavoro;
+    // Terms accepted and this version seen: no start-up dialog stands in the way.
+    std::ofstream(casa.radice() / ".zomirel.json") << R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
+    const fs::path cartella = lavoro.radice() / "pratiche";
+    fs::create_directories(cartella);
+    std::ofstream(cartella / "nota.txt") << "x";
+    const fs::path fatto = lavoro.radice() / "fatto", chiudi = lavoro.radice() / "chiudi";
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(porta_libera());
+
+    const pid_t figlio = avvia({
+        "HOME=" + casa.radice().string(),
+        "QT_QPA_PLATFORM=offscreen",
+        "XDG_RUNTIME_DIR=" + casa.radice().string(),
+        "LD_PRELOAD=" ZOMIREL_PILOTA,
+        // The update check goes through a closed loopback port and nowhere else.
+        "https_proxy=" + proxy,
+        "HTTPS_PROXY=" + proxy,
+        "no_proxy=",
+        "NO_PROXY=",
+        "ZOMIREL_PILOTA_CARTELLA=" + cartella.string(),
+        "ZOMIREL_PILOTA_FATTO=" + fatto.string(),
+        "ZOMIREL_PILOTA_CHIUDI=" + chiudi.string(),
+    });
+    ASSERT_GT(figlio, 0);
+    Sorveglia sorveglia{figlio};
+
+    const bool passi_fatti = attendi_file(fatto, figlio);
+    EXPECT_TRUE(passi_fatti) << "il programma è terminato prima di finire i passi";
+    EXPECT_EQ(leggi(fatto), "ok\n");
+    EXPECT_EQ(waitpid(figlio, nullptr, WNOHANG), 0) << "il programma non è più in vita";
+
+    const auto preferenze = nlohmann::ordered_json::parse(leggi(casa.radice() / ".zomirel.json"), nullptr, false);
+    ASSERT_TRUE(preferenze.is_object()) << leggi(casa.radice() / ".zomirel.json");
+    EXPECT_EQ(preferenze.value("lang", ""), "en");
+    EXPECT_EQ(preferenze.value("accent", -1), 5);
+    ASSERT_TRUE(preferenze.contains("recenti") && preferenze["recenti"].is_array() && !preferenze["recenti"].empty())
+        << preferenze.dump();
+    EXPECT_EQ(preferenze["recenti"][0], cartella.string());
+
+    std::ofstream(chiudi) << "";
+    const int stato = attendi_fine(figlio);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << "stato di uscita " << stato;
+
+    const std::string registro = leggi(casa.radice() / ".zomirel.log");
+    EXPECT_NE(registro.find("Avvio ZoMirel v"), std::string::npos) << registro;
+    EXPECT_EQ(registro.find("Errore UI"), std::string::npos) << registro;
+}
+
+}  // namespace
