@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -185,6 +186,13 @@ using ErroreXml = const xmlError*;
 using ErroreXml = xmlErrorPtr;
 #endif
 
+// Some of libxml2's messages name the line where the unfinished element
+// began ("... tag X line 3"); the log line gives one line, where the error lies.
+std::string senza_riga_di_libxml(const std::string& messaggio) {
+    static const std::regex riga(R"( line [0-9]+)");
+    return std::regex_replace(messaggio, riga, "");
+}
+
 void raccogli_errore_xml(void* ctx, ErroreXml e) {
     auto* d = static_cast<Diagnostica*>(ctx);
     if (e == nullptr || e->level < XML_ERR_ERROR || !d->errore_xml.empty()) return;
@@ -194,7 +202,7 @@ void raccogli_errore_xml(void* ctx, ErroreXml e) {
     for (char& c : m) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    if (e->line > 0) m += " (riga " + std::to_string(e->line) + ")";
+    if (e->line > 0) m = senza_riga_di_libxml(m) + " (riga " + std::to_string(e->line) + ")";
     d->errore_xml = m;
 }
 

@@ -41,6 +41,9 @@ PaginePdf::PaginePdf() : pdf_(HPDF_New(registra_errore, &errore_)) {
         return;
     }
     verifica(HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL));
+    // The library names itself as the producer; the report carries no
+    // document information at all.
+    verifica(HPDF_Dict_RemoveElement(pdf_->info, "Producer"));
 }
 
 PaginePdf::~PaginePdf() {

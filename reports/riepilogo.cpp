@@ -51,13 +51,18 @@ std::string riga_file(const RigaRisultato& riga) {
 }
 
 std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome) {
-    const std::filesystem::path uscita(risultato.percorso_uscita);
-    const std::string previsto = (uscita / nome).string();
+    namespace fs = std::filesystem;
+    const fs::path uscita(risultato.percorso_uscita);
+    std::set<fs::path> documenti;
     for (const RigaRisultato& riga : risultato.righe) {
-        // A copied or extracted file of that name is a result, not an old report.
-        if (riga.out_path == previsto) return uscita / _nome_libero(uscita, nome);
+        if (riga.out_path) documenti.insert(fs::path(*riga.out_path).lexically_normal());
     }
-    return uscita / nome;
+    // Only the batch's own documents are passed over: whatever else holds the
+    // name is an earlier report, so writing again replaces it.
+    std::string scelto = nome;
+    for (unsigned long n = 1; documenti.contains((uscita / scelto).lexically_normal()); ++n)
+        scelto = _nome_numerato(nome, n);
+    return uscita / scelto;
 }
 
 }  // namespace zomirel::report

@@ -38,9 +38,10 @@ std::string nome_documento(const std::string& rel);
 // Local date and time as "dd/mm/yyyy hh:mm:ss".
 std::string timbro_orario(std::chrono::system_clock::time_point quando);
 
-// Where a report named `nome` goes: the output root joined with `nome`,
-// which replaces an earlier report, unless the batch itself wrote a
-// document of that name there; then the first free name beside it.
+// Where a report named `nome` goes: the output root joined with the first
+// of `nome`, "stem (1)ext", "stem (2)ext", ... under which the batch wrote
+// no document. A file already there gives way, so a report written again
+// replaces the earlier one and never a document of the batch.
 std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome);
 
 // "[", the status padded to 8 characters, "] " and `rel` on one line.

@@ -383,16 +383,28 @@ TEST_F(Anteprima, OgniFallimentoRegistraLErroreEApreLXml) {
     }
 }
 
-TEST_F(Anteprima, IlMessaggioDiUnXmlTroncatoEQuelloDelParser) {
+// The log line keeps libxml2's words and names one line: where the parser
+// stopped, in the program's own words.
+TEST_F(Anteprima, IlMessaggioDiUnXmlRottoEQuelloDelParserConUnaSolaRiga) {
     const std::string valida = con_spazio_nomi(FATTURA_ORDINARIA, "", "");
     const std::string troncata = valida.substr(0, valida.find("<DatiPagamento>") + 15);
-    const fs::path xml = scrivi("fattura.xml", troncata);
-    const Esito<std::string> html = trasforma_fattura(xml, FOGLIO);
-    ASSERT_FALSE(html.ok());
-    // libxml2's own words and the line where the text breaks off.
-    const std::string riga = "(riga " + std::to_string(conta(troncata, "\n") + 1) + ")";
-    EXPECT_NE(html.errore().find("Premature end of data in tag DatiPagamento"), std::string::npos) << html.errore();
-    EXPECT_NE(html.errore().find(riga), std::string::npos) << html.errore();
+    struct Caso {
+        const char* nome;
+        std::string xml;
+        std::string errore;
+    };
+    const Caso casi[] = {
+        {"fattura troncata", troncata,
+         "Premature end of data in tag DatiPagamento (riga " + std::to_string(conta(troncata, "\n") + 1) + ")"},
+        {"elemento non chiuso", "<a>\n<b>\n</a>\n", "Opening and ending tag mismatch: b and a (riga 3)"},
+        {"tag interrotto", "<a>\n<b x='1'\n", "Couldn't find end of Start Tag b (riga 3)"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        ServiziFinti finti;
+        _anteprima_fattura(scrivi("fattura.xml", caso.xml), FOGLIO, finti.servizi(), cartella);
+        EXPECT_EQ(finti.log, std::vector<std::string>{"Anteprima fattura fallita: XML non valido: " + caso.errore});
+    }
 }
 
 #ifdef __linux__

@@ -386,6 +386,17 @@ TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
     EXPECT_EQ(piu_scuro(205), 255);
 }
 
+TEST_F(ReportPdf, CarriesNoDocumentInformation) {
+    const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
+    const std::string info = esegui("pdfinfo " + citato(pdf));
+    for (const char* voce : {"Title:", "Subject:", "Keywords:", "Author:", "Creator:", "Producer:", "CreationDate:",
+                             "ModDate:"}) {
+        EXPECT_EQ(info.find(voce), std::string::npos) << info;
+    }
+    // Nor in the raw file, where an unused object could still hold it.
+    EXPECT_EQ(leggi(pdf).find("/Producer"), std::string::npos);
+}
+
 TEST_F(ReportPdf, ReplacesEarlierFileAndFailsWhenRootIsGone) {
     { std::ofstream(cartella / "ZoMirel_report.pdf") << "vecchio"; }
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));

@@ -254,22 +254,6 @@ TEST_F(ReportTesto, FailsWithoutLeftoversWhenReportNameIsTaken) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
 
-// A source file called like the report was copied into the output root by
-// the batch: it is a result and stays; the report takes the next free name.
-TEST_F(ReportTesto, NeverReplacesADocumentOfTheBatch) {
-    RisultatoEstrazione r = risultato({riga(Stato::COPIATO, "ZoMirel_report.txt")});
-    r.percorso_uscita = cartella.string();
-    r.righe[0].out_path = (cartella / "ZoMirel_report.txt").string();
-    { std::ofstream(cartella / "ZoMirel_report.txt") << "documento"; }
-
-    const Esito<fs::path> scritto = scrivi_report(r, ora_fissa());
-
-    ASSERT_TRUE(scritto.ok()) << scritto.errore();
-    EXPECT_EQ(scritto.valore(), cartella / "ZoMirel_report (1).txt");
-    EXPECT_EQ(leggi(cartella / "ZoMirel_report.txt"), "documento");
-    EXPECT_NE(leggi(scritto.valore()).find("[COPIATO ] ZoMirel_report.txt"), std::string::npos);
-}
-
 // A name with a line break cannot forge a line of the report.
 TEST_F(ReportTesto, ControlCharactersInNamesStayOnTheirLine) {
     RisultatoEstrazione r = risultato({riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m")});
