@@ -6,6 +6,10 @@
 // ZOMIREL_PILOTA_CARTELLA  the folder to select
 // ZOMIREL_PILOTA_FATTO     written once every step has been taken
 // ZOMIREL_PILOTA_CHIUDI    the window closes once this file exists
+//
+// With ZOMIREL_PILOTA_RISORSE set to a file instead, it only checks that
+// the window found its data files (the icon and the application logo),
+// writes "ok" or what is missing there, and closes the window.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -99,8 +104,24 @@ void guida(QWidget* finestra) {
     attendi_chiusura(finestra);
 }
 
+void controlla_risorse(QWidget* finestra) {
+    std::ofstream esito(variabile("ZOMIREL_PILOTA_RISORSE").toStdString());
+    if (finestra->windowIcon().isNull()) {
+        esito << "manca l'icona della finestra\n";
+    } else if (finestra->findChild<QLabel*>(QStringLiteral("logo_app")) == nullptr) {
+        esito << "manca il logo dell'applicazione\n";
+    } else {
+        esito << "ok\n";
+    }
+    esito.close();
+    finestra->close();
+}
+
 void avvia() {
-    QTimer::singleShot(0, [] { quando<QWidget>(finestra_principale, guida); });
+    const bool solo_risorse = qEnvironmentVariableIsSet("ZOMIREL_PILOTA_RISORSE");
+    QTimer::singleShot(0, [solo_risorse] {
+        quando<QWidget>(finestra_principale, solo_risorse ? controlla_risorse : guida);
+    });
 }
 
 }  // namespace
