@@ -12,6 +12,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev
   nlohmann-json3-dev
   libcurl4-openssl-dev
+  libboost-stacktrace-dev
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
   libgtest-dev googletest
   poppler-utils

@@ -43,6 +43,15 @@ struct ErroreInterfaccia : std::runtime_error {
     return gestore_di_prova(lancia);
 }
 
+// Throws and catches an error of its own, as code run while another error
+// is being handled may do.
+[[gnu::noinline]] void secondo_lancio() {
+    try {
+        throw std::runtime_error("gestito sul posto");
+    } catch (const std::runtime_error&) {
+    }
+}
+
 }  // namespace prova
 
 namespace {
@@ -176,7 +185,7 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
         const std::string testo = prova::chiamante_di_prova(caso.lancia);
         const std::string prima_riga = testo.substr(0, testo.find('\n'));
         EXPECT_EQ(prima_riga, caso.prima_riga);
-        // One indented call per line, from the handler out to main.
+        // One indented call per line, from the throw out to main.
         const std::string chiamate = testo.substr(prima_riga.size());
         EXPECT_TRUE(chiamate.starts_with("\n  ")) << testo;
         EXPECT_EQ(chiamate.find("testo_errore_ui"), std::string::npos) << testo;
@@ -185,6 +194,29 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
         EXPECT_LT(chiamante, chiamate.find("\n  main ")) << testo;
     }
     EXPECT_EQ(testo_errore_ui(nullptr).substr(0, 31), "Errore UI: errore sconosciuto\n ");
+}
+
+TEST_F(Log_, ErroreUiDellaLibreriaStandardParteDaDoveLaLibreriaLoLancia) {
+    const std::string testo = prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); });
+    EXPECT_TRUE(testo.starts_with("Errore UI: std::out_of_range: ")) << testo;
+    // The innermost call is the library's own, which threw.
+    const std::size_t inizio = testo.find('\n') + 1;
+    const std::string prima_chiamata = testo.substr(inizio, testo.find('\n', inizio) - inizio);
+    EXPECT_NE(prima_chiamata.find("libstdc++.so"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("\n  zomirel::prova::gestore_di_prova"), std::string::npos) << testo;
+}
+
+TEST_F(Log_, ErroreUiNonPrendeLeChiamateDiUnAltroErrore) {
+    std::exception_ptr primo;
+    try {
+        throw prova::ErroreInterfaccia("primo");
+    } catch (...) {
+        primo = std::current_exception();
+    }
+    prova::secondo_lancio();
+    const std::string testo = testo_errore_ui(primo);
+    EXPECT_TRUE(testo.starts_with("Errore UI: zomirel::prova::ErroreInterfaccia: primo\n  ")) << testo;
+    EXPECT_EQ(testo.find("secondo_lancio"), std::string::npos) << testo;
 }
 
 TEST_F(Log_, ErroreUiDiventaUnaVoceSolaSuPiuRighe) {

@@ -466,5 +466,53 @@ TEST(GestoreErrori, AnEscapingErrorIsLoggedAndTheEventCountsAsUnhandled) {
     EXPECT_EQ(leggi(LOG_PATH()), registro);
 }
 
+// The line of the entry that names `funzione`; none when no line does.
+std::optional<std::size_t> riga_di(const std::vector<std::string>& messaggi, const std::string& funzione) {
+    for (std::size_t i = 0; i < messaggi.size(); ++i) {
+        if (messaggi[i].starts_with("  " + funzione + "(")) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A button's action three calls deep, the innermost failing. Not inlined,
+// and each using what the next returns, so that every call keeps its frame.
+[[gnu::noinline]] int uno() {
+    throw std::runtime_error("il terzo livello ha ceduto");
+}
+[[gnu::noinline]] int due() {
+    return uno() + 1;
+}
+[[gnu::noinline]] int tre() {
+    return due() + 1;
+}
+
+namespace {
+
+TEST(GestoreErrori, TheEntryNamesTheCallsThatLedToTheThrowInnermostFirst) {
+    svuota_home();
+    QPushButton pulsante("Estrai");
+    QObject::connect(&pulsante, &QPushButton::clicked, [] { tre(); });
+    pulsante.show();
+    QTest::mouseClick(&pulsante, Qt::LeftButton);
+
+    const std::vector<std::string> messaggi = messaggi_del_log();
+    std::string voce;
+    for (const std::string& messaggio : messaggi) {
+        voce += messaggio + "\n";
+    }
+    ASSERT_GT(messaggi.size(), 3u) << voce;
+    EXPECT_EQ(messaggi[0], "Errore UI: std::runtime_error: il terzo livello ha ceduto") << voce;
+    // The throw comes first, then the calls that led to it.
+    EXPECT_EQ(riga_di(messaggi, "zomirel::prova::uno"), std::optional<std::size_t>(1)) << voce;
+    EXPECT_EQ(riga_di(messaggi, "zomirel::prova::due"), std::optional<std::size_t>(2)) << voce;
+    EXPECT_EQ(riga_di(messaggi, "zomirel::prova::tre"), std::optional<std::size_t>(3)) << voce;
+    // The program's own calls with their source lines.
+    EXPECT_NE(messaggi[1].find("tests/ui/test_finestra.cpp:"), std::string::npos) << voce;
+}
+
 }  // namespace
 }  // namespace zomirel::prova
