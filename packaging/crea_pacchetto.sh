@@ -26,7 +26,7 @@ cmake --build "$uscita"
 pacchetto="$(ls "$uscita"/zomirel_*.deb)"
 echo "Pacchetto: $pacchetto"
 
-lintian --fail-on error --suppress-tags-from-file packaging/lintian-accettati "$pacchetto"
+lintian --fail-on error "$pacchetto"
 desktop-file-validate packaging/linux/it.zomirel.ZoMirel.desktop
 appstreamcli validate --no-net packaging/linux/it.zomirel.ZoMirel.metainfo.xml
 
