@@ -38,12 +38,28 @@ std::vector<char*> puntatori(std::vector<std::string>& testi) {
     return out;
 }
 
-// A fresh folder under the system's temporary folder, only its owner's.
-std::filesystem::path cartella_nuova(const std::string& prefisso) {
-    std::string modello = (std::filesystem::temp_directory_path() / (prefisso + "-XXXXXX")).native();
-    if (::mkdtemp(modello.data()) == nullptr) throw std::runtime_error("mkdtemp non riuscito");
-    return modello;
-}
+// A fresh folder under the system's temporary folder, only its owner's;
+// removed with what it holds at the end.
+class CartellaNuova {
+public:
+    explicit CartellaNuova(const std::string& prefisso) {
+        std::string modello = (std::filesystem::temp_directory_path() / (prefisso + "-XXXXXX")).native();
+        if (::mkdtemp(modello.data()) == nullptr) throw std::runtime_error("mkdtemp non riuscito");
+        percorso_ = modello;
+    }
+    ~CartellaNuova() {
+        std::error_code errore;
+        std::filesystem::remove_all(percorso_, errore);
+    }
+    CartellaNuova(const CartellaNuova&) = delete;
+    CartellaNuova& operator=(const CartellaNuova&) = delete;
+
+    std::filesystem::path operator/(const std::filesystem::path& nome) const { return percorso_ / nome; }
+    const std::filesystem::path& percorso() const { return percorso_; }
+
+private:
+    std::filesystem::path percorso_;
+};
 
 // rwxr-xr-x: every user may enter the folder and read and run the program.
 constexpr std::filesystem::perms PER_TUTTI = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -57,23 +73,16 @@ constexpr std::filesystem::perms PER_TUTTI = std::filesystem::perms::owner_all |
 class CopiaRaggiungibile {
 public:
     explicit CopiaRaggiungibile(const std::filesystem::path& programma)
-        : cartella_(cartella_nuova("zomirel-programma")), programma_(cartella_ / programma.filename()) {
-        std::filesystem::permissions(cartella_, PER_TUTTI);
+        : cartella_("zomirel-programma"), programma_(cartella_ / programma.filename()) {
+        std::filesystem::permissions(cartella_.percorso(), PER_TUTTI);
         std::filesystem::copy_file(programma, programma_);
         std::filesystem::permissions(programma_, PER_TUTTI);
     }
-    ~CopiaRaggiungibile() {
-        std::error_code errore;
-        std::filesystem::remove_all(cartella_, errore);
-    }
-    CopiaRaggiungibile(const CopiaRaggiungibile&) = delete;
-    CopiaRaggiungibile& operator=(const CopiaRaggiungibile&) = delete;
 
-    const std::filesystem::path& cartella() const { return cartella_; }
     const std::filesystem::path& programma() const { return programma_; }
 
 private:
-    std::filesystem::path cartella_;
+    CartellaNuova cartella_;
     std::filesystem::path programma_;
 };
 
@@ -91,13 +100,13 @@ struct Canali {
 }
 
 // Only async-signal-safe calls between fork and exec: the test may have threads.
-// Run as another user, the child also leaves the test's working folder,
-// which that user may not be able to enter.
+// Run as another user, the child works in the root folder: the test's
+// working folder may be one that user cannot enter.
 [[noreturn]] void nel_figlio(char* const* argv, char* const* envp, const Canali& canali,
-                             const std::optional<uid_t>& utente, const char* cartella) {
+                             const std::optional<uid_t>& utente) {
     if (::dup2(canali.uscita, STDOUT_FILENO) < 0 || ::dup2(canali.errori, STDERR_FILENO) < 0) rinuncia(canali.esito);
     if (utente && (::setgroups(0, nullptr) != 0 || ::setgid(*utente) != 0 || ::setuid(*utente) != 0 ||
-                   ::chdir(cartella) != 0)) {
+                   ::chdir("/") != 0)) {
         rinuncia(canali.esito);
     }
     ::execve(argv[0], argv, envp);
@@ -147,8 +156,7 @@ pid_t avvia(const std::vector<std::string>& argomenti, const OpzioniFiglio& opzi
     if (::pipe2(esito, O_CLOEXEC) != 0) throw std::runtime_error("pipe non riuscita");
     const Canali canali{uscita, errori, esito[1]};
     const pid_t pid = ::fork();
-    const char* cartella = copia ? copia->cartella().c_str() : nullptr;
-    if (pid == 0) nel_figlio(argv.data(), envp.data(), canali, opzioni.utente, cartella);
+    if (pid == 0) nel_figlio(argv.data(), envp.data(), canali, opzioni.utente);
     ::close(canali.uscita);
     ::close(canali.errori);
     ::close(canali.esito);
@@ -171,7 +179,7 @@ Fine attendi(pid_t pid) {
 }
 
 Esecuzione esegui(const std::vector<std::string>& argomenti, OpzioniFiglio opzioni) {
-    const std::filesystem::path cartella = cartella_nuova("zomirel-figlio");
+    const CartellaNuova cartella("zomirel-figlio");
     opzioni.uscita = cartella / "uscita";
     opzioni.errori = cartella / "errori";
     const Fine fine = attendi(avvia(argomenti, opzioni));
@@ -180,7 +188,6 @@ Esecuzione esegui(const std::vector<std::string>& argomenti, OpzioniFiglio opzio
     esecuzione.uscita = contenuto(opzioni.uscita);
     esecuzione.errori = contenuto(opzioni.errori);
     esecuzione.memoria_massima_kb = fine.memoria_massima_kb;
-    std::filesystem::remove_all(cartella);
     return esecuzione;
 }
 
