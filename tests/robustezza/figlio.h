@@ -19,11 +19,13 @@ struct OpzioniFiglio {
     // empty: /dev/null.
     std::filesystem::path uscita{};
     std::filesystem::path errori{};
-    // Runs with this user and group id instead of the test's (needs root).
+    // Runs with this user and group id instead of the test's (needs root),
+    // from a copy of the program that user can reach.
     std::optional<uid_t> utente{};
 };
 
-// Starts argomenti[0] with these arguments; throws when it cannot start.
+// Starts argomenti[0] with these arguments and returns once the child runs
+// it; throws when it cannot start.
 pid_t avvia(const std::vector<std::string>& argomenti, const OpzioniFiglio& opzioni = {});
 
 struct Fine {
