@@ -106,6 +106,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
     // A missing or unreadable icon gives an empty one: the window simply has none.
     setWindowIcon(QIcon(qs_percorso(rp("zomirel.ico"))));
     _build();
+    _prepara_tastiera();
     seg_lang->set(_lang == "it" ? QStringLiteral("IT") : QStringLiteral("EN"));
     _lang_apply();
     _log("Avvio ZoMirel v" + std::string(VERSION));
@@ -173,6 +174,7 @@ void ZoMirelApp::_lang_apply() {
         lbl_path->setText(qs(con_numero(L("sel_files"), static_cast<long long>(_sel_files.size()))));
     }
     _aggiorna_preview();
+    _aggiorna_accessibilita();
     if (_result) {
         _show_result(*_result);
     }
@@ -204,6 +206,7 @@ void ZoMirelApp::_set_accent(int indice) {
         _aggiorna_dz();
     }
     _colora_accento();
+    _aggiorna_accessibilita();
     if (_result) {
         _show_result(*_result);
     }
@@ -271,6 +274,7 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
     // As wide as its text between the round ends: a wider badge would push
     // into the subtitle on a narrow window.
     btn_update->setFixedWidth(btn_update->fontMetrics().horizontalAdvance(btn_update->text()) + 2 * RAGGIO_BADGE);
+    _aggiorna_accessibilita();
     btn_update->show();
 }
 

@@ -125,6 +125,12 @@ public:
     // Redraws the zone's background, storing `evidenziato` first when given.
     void _aggiorna_dz(std::optional<bool> evidenziato = std::nullopt);
 
+    // --- accessibility and keyboard (accessibilita.cpp) ---
+    // Spoken names and descriptions in the current language.
+    void _aggiorna_accessibilita();
+    // The tab order from top to bottom and Enter as the start key; once, after the layout.
+    void _prepara_tastiera();
+
     // --- launch with a path (precarica.cpp) ---
     // Takes the first argument after the program's name that does not begin
     // with "-" and selects it 700 ms later; `argomenti` as the process got them.

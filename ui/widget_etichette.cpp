@@ -3,11 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace zomirel {
+
+EtichettaCliccabile::EtichettaCliccabile(const QString& testo, QWidget* padre) : QLabel(testo, padre) {
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void EtichettaCliccabile::keyPressEvent(QKeyEvent* evento) {
+    switch (evento->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit cliccata();
+        return;
+    default:
+        QLabel::keyPressEvent(evento);
+    }
+}
+
+void EtichettaCliccabile::paintEvent(QPaintEvent* evento) {
+    QLabel::paintEvent(evento);
+    if (hasFocus()) {
+        // A line under the text in its own colour: the link's shape stays.
+        QPainter pittore(this);
+        QPen penna(palette().color(QPalette::WindowText));
+        penna.setWidth(2);
+        pittore.setPen(penna);
+        pittore.drawLine(0, height() - 2, width(), height() - 2);
+    }
+}
 
 void EtichettaCliccabile::mousePressEvent(QMouseEvent* evento) {
     if (evento->button() == Qt::LeftButton) {

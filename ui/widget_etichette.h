@@ -5,17 +5,21 @@
 
 namespace zomirel {
 
-// A label that emits `cliccata` when pressed with the left button.
+// A label that emits `cliccata` when pressed with the left button, or with
+// Enter or Space while it has the keyboard focus, which it takes by tabbing;
+// it then shows a focus mark under its text.
 class EtichettaCliccabile : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit EtichettaCliccabile(const QString& testo = {}, QWidget* padre = nullptr);
 
 signals:
     void cliccata();
 
 protected:
     void mousePressEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
 };
 
 // A label whose lines are broken at `larghezza_a_capo` pixels, between

@@ -25,7 +25,8 @@ SelettoreSegmentato::SelettoreSegmentato(const QStringList& valori, int larghezz
     for (const QString& valore : valori) {
         auto* pulsante = new QPushButton(valore, this);
         pulsante->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        pulsante->setFocusPolicy(Qt::NoFocus);
+        // Reached by tabbing, each segment by itself; Space selects it.
+        pulsante->setFocusPolicy(Qt::TabFocus);
         connect(pulsante, &QPushButton::clicked, this, [this, valore] {
             set(valore);
             emit comando(valore);
@@ -60,13 +61,15 @@ void SelettoreSegmentato::aggiorna_aspetto() {
         const int destro = i == ultimo ? RAGGIO_SEGMENTO : 0;
         pulsante->setStyleSheet(
             QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; padding: 0px;"
+                           " outline: none;"
                            " border-top-left-radius: %3px; border-bottom-left-radius: %3px;"
                            " border-top-right-radius: %4px; border-bottom-right-radius: %4px; }"
-                           " QPushButton:hover { background-color: %5; }")
+                           " QPushButton:hover { background-color: %5; }"
+                           " QPushButton:focus { border: 2px solid %6; }")
                 .arg(qs(scelto ? colore_scelto_ : SEGMENTO_NON_SCELTO), qs(TESTO_PULSANTE))
                 .arg(sinistro)
                 .arg(destro)
-                .arg(qs(scelto ? hover_scelto_ : SEGMENTO_NON_SCELTO_HOVER)));
+                .arg(qs(scelto ? hover_scelto_ : SEGMENTO_NON_SCELTO_HOVER), qs(COLORE_FOCUS)));
     }
 }
 
