@@ -145,6 +145,8 @@ inline Scrivania scrivania_di_prova() {
 // Options that keep a window off the network, out of real dialogs and away
 // from the desktop: the update check knocks on a closed loopback port, the
 // pickers answer "cancelled", the hand-offs are recorded in scrivania_finta.
+// No terms or what's-new step follows the start (the tests of that step
+// turn it on), and ending the program fails the test.
 inline OpzioniFinestra opzioni_di_prova() {
     OpzioniFinestra opzioni;
     opzioni.aggiornamenti.indirizzo =
@@ -152,7 +154,10 @@ inline OpzioniFinestra opzioni_di_prova() {
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };
+    opzioni.selettori.cartella_titolata = [](QWidget*, const QString&) { return QString(); };
     opzioni.scrivania = scrivania_di_prova();
+    opzioni.termini_e_novita = false;
+    opzioni.termina = [] { ADD_FAILURE() << "the window ended the program"; };
     return opzioni;
 }
 
