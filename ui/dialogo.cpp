@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPalette>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "services/risorse.h"
@@ -69,7 +69,8 @@ private:
 
 }  // namespace
 
-Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc) : QWidget(nullptr, Qt::Dialog) {
+Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc)
+    : QWidget(nullptr, Qt::Dialog), chiude_con_esc_(chiude_con_esc) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(titolo);
     QPalette sfondo = palette();
@@ -78,10 +79,16 @@ Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc) : QWidget(nullptr, 
     setAutoFillBackground(true);
     // A missing or unreadable icon gives an empty one: the dialog simply has none.
     setWindowIcon(QIcon(qs_percorso(rp("zomirel.ico"))));
-    if (chiude_con_esc) {
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+// Escape reaches the dialog from whichever of its widgets has the focus,
+// none of which takes it.
+void Dialogo::keyPressEvent(QKeyEvent* evento) {
+    if (chiude_con_esc_ && evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
+        close();
+        return;
     }
+    QWidget::keyPressEvent(evento);
 }
 
 void prendi_input(QWidget* dialogo, int ritardo_ms) {

@@ -13,6 +13,12 @@ class Dialogo : public QWidget {
     Q_OBJECT
 public:
     explicit Dialogo(const QString& titolo, bool chiude_con_esc = true);
+
+protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    bool chiude_con_esc_;
 };
 
 // From `ritardo_ms` on, and for as long as `dialogo` exists, user input

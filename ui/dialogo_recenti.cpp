@@ -21,11 +21,6 @@ DialogoRecenti::DialogoRecenti(const std::string& lang, std::string_view accento
     lista->setFrameShape(QFrame::NoFrame);
     lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     applica_riquadro(lista, "rec_list", CARD2.chiaro, 10, 1, CARD_B.chiaro);
-    auto* contenuto = new QWidget;
-    contenuto->setObjectName(QStringLiteral("rec_righe"));
-    contenuto->setStyleSheet(QStringLiteral("#rec_righe { background: transparent; }"));
-    righe_ = colonna_nuda(contenuto);
-    lista->setWidget(contenuto);
     impila(colonna, lista, {.mx0 = 16, .mx1 = 16, .my0 = 0, .my1 = 10, .ancora = Ancora::riempi});
     colonna->setStretch(colonna->count() - 1, 1);
 
@@ -46,21 +41,23 @@ DialogoRecenti::DialogoRecenti(const std::string& lang, std::string_view accento
 }
 
 void DialogoRecenti::popola(const std::vector<std::string>& percorsi) {
-    while (QLayoutItem* voce = righe_->takeAt(0)) {
-        // Through the event loop: the row may be the one whose button was just pressed.
-        if (QWidget* vecchia = voce->widget()) {
-            vecchia->hide();
-            vecchia->deleteLater();
-        }
-        delete voce;
+    // The old rows go through the event loop: one of them may hold the
+    // button whose press is being answered.
+    if (QWidget* vecchie = lista->takeWidget()) {
+        vecchie->deleteLater();
     }
+    auto* contenuto = new QWidget;
+    contenuto->setObjectName(QStringLiteral("rec_righe"));
+    contenuto->setStyleSheet(QStringLiteral("#rec_righe { background: transparent; }"));
+    QVBoxLayout* righe = colonna_nuda(contenuto);
     if (percorsi.empty()) {
-        impila(righe_, etichetta(12, false, MUTED.chiaro, qs(testo(lang_, "rec_empty"))), {.my0 = 24, .my1 = 24});
+        impila(righe, etichetta(12, false, MUTED.chiaro, qs(testo(lang_, "rec_empty"))), {.my0 = 24, .my1 = 24});
     }
     for (const std::string& percorso : percorsi) {
-        impila(righe_, riga(percorso), {.mx0 = 2, .mx1 = 2, .my0 = 2, .my1 = 2, .ancora = Ancora::riempi});
+        impila(righe, riga(percorso), {.mx0 = 2, .mx1 = 2, .my0 = 2, .my1 = 2, .ancora = Ancora::riempi});
     }
-    righe_->addStretch(1);
+    righe->addStretch(1);
+    lista->setWidget(contenuto);
 }
 
 QWidget* DialogoRecenti::riga(const std::string& percorso) {

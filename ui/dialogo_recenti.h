@@ -10,7 +10,6 @@
 
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace zomirel {
 
@@ -39,7 +38,6 @@ private:
     QWidget* riga(const std::string& percorso);
 
     std::string lang_;
-    QVBoxLayout* righe_ = nullptr;
 };
 
 }  // namespace zomirel

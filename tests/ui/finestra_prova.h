@@ -166,6 +166,26 @@ inline bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 5000);
 }
 
+// The preferences file as saved; null when there is none.
+inline nlohmann::ordered_json preferenze_salvate() {
+    if (!std::filesystem::exists(PREFS_PATH())) {
+        return nullptr;
+    }
+    return nlohmann::ordered_json::parse(leggi(PREFS_PATH()));
+}
+
+// The window's open dialog of kind `D`, or null; a closed one is gone by
+// the time events have been processed.
+template <typename D>
+D* dialogo_aperto(ZoMirelApp& app) {
+    for (D* dialogo : app.findChildren<D*>()) {
+        if (dialogo->isVisible()) {
+            return dialogo;
+        }
+    }
+    return nullptr;
+}
+
 // A fresh folder under the system's temporary folder, removed with its contents.
 class Albero {
 public:
