@@ -29,7 +29,9 @@ public:
 protected:
     bool eventFilter(QObject* destinatario, QEvent* evento) override {
         auto* widget = qobject_cast<QWidget*>(destinatario);
-        return widget != nullptr && e_input(evento->type()) && !dentro_il_dialogo(widget);
+        // A window's own close button counts as input too; a close the program asks for does not.
+        const bool da_bloccare = e_input(evento->type()) || (evento->type() == QEvent::Close && evento->spontaneous());
+        return widget != nullptr && da_bloccare && !dentro_il_dialogo(widget);
     }
 
 private:

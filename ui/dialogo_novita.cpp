@@ -1,6 +1,7 @@
 #include "ui/dialogo_novita.h"
 
 #include <QFrame>
+#include <QScrollArea>
 
 #include "engine/costanti.h"
 #include "ui/costruttori.h"
@@ -27,7 +28,8 @@ QWidget* riga_puntino(const std::string& puntino, std::string_view accento) {
     testo->setObjectName(QStringLiteral("testo_puntino"));
     testo->setWordWrap(true);
     testo->setMaximumWidth(400);
-    testo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Its first line level with the tick.
+    testo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     disposizione->addWidget(testo, 1);
     return riga;
 }
@@ -45,12 +47,28 @@ DialogoNovita::DialogoNovita(const std::vector<VoceNovita>& voci, const std::str
 
     auto* corpo = new QFrame;
     applica_riquadro(corpo, "novita_corpo", CARD2.chiaro, 12, 1, CARD_B.chiaro);
-    auto* colonna_corpo = colonna_nuda(corpo);
+    // The height allows one line per bullet; longer bullets scroll rather than being cut.
+    auto* scorrimento = new QScrollArea;
+    scorrimento->setFrameShape(QFrame::NoFrame);
+    scorrimento->setWidgetResizable(true);
+    scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scorrimento->viewport()->setAutoFillBackground(false);
+    scorrimento->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* righe = new QWidget;
+    righe->setObjectName(QStringLiteral("novita_righe"));
+    righe->setStyleSheet(QStringLiteral("#novita_righe { background: transparent; }"));
+    auto* colonna_righe = colonna_nuda(righe);
     for (const std::string& puntino : puntini) {
-        impila(colonna_corpo, riga_puntino(puntino, accento), {.mx0 = 16, .mx1 = 16, .my0 = 14, .ancora = Ancora::riempi});
+        impila(colonna_righe, riga_puntino(puntino, accento),
+               {.mx0 = 16, .mx1 = 16, .my0 = 14, .ancora = Ancora::riempi});
     }
-    colonna_corpo->addSpacing(14);
-    colonna_corpo->addStretch(1);
+    colonna_righe->addSpacing(14);
+    colonna_righe->addStretch(1);
+    scorrimento->setWidget(righe);
+    auto* colonna_corpo = colonna_nuda(corpo);
+    // Inside the rounded border.
+    colonna_corpo->setContentsMargins(1, 1, 1, 1);
+    colonna_corpo->addWidget(scorrimento);
     impila(colonna, corpo, {.mx0 = 20, .mx1 = 20, .my0 = 0, .my1 = 16, .ancora = Ancora::riempi});
     colonna->setStretch(colonna->count() - 1, 1);
 
