@@ -56,7 +56,7 @@ DialogoImpostazioni::DialogoImpostazioni(Preferenze& prefs, const std::string& l
 
     btn_chiudi = pulsante(120, 36, 13, true);
     btn_chiudi->setText(qs(L("chiudi")));
-    applica_aspetto(btn_chiudi, {.sfondo = accento, .hover = accento_h, .testo = "#FFFFFF", .raggio = 10});
+    applica_aspetto(btn_chiudi, {.sfondo = accento, .hover = accento_h, .raggio = 10});
     connect(btn_chiudi, &QPushButton::clicked, this, &QWidget::close);
     impila(colonna_, btn_chiudi, {.my0 = 16, .my1 = 18});
     colonna_->addStretch(1);

@@ -74,7 +74,7 @@ DialogoNovita::DialogoNovita(const std::vector<VoceNovita>& voci, const std::str
 
     btn_ok = pulsante(0, 42, 13, true);
     btn_ok->setText(lang == "it" ? QStringLiteral("Ho capito") : QStringLiteral("Got it"));
-    applica_aspetto(btn_ok, {.sfondo = accento, .hover = accento_h, .testo = "#FFFFFF", .raggio = 10});
+    applica_aspetto(btn_ok, {.sfondo = accento, .hover = accento_h, .raggio = 10});
     connect(btn_ok, &QPushButton::clicked, this, &QWidget::close);
     impila(colonna, btn_ok, {.mx0 = 20, .mx1 = 20, .my0 = 0, .my1 = 22, .ancora = Ancora::riempi});
 }

@@ -57,7 +57,7 @@ void DialogoTermini::aggiungi_pulsante(const std::string& lang, std::string_view
     if (richiesto_) {
         pulsante = zomirel::pulsante(0, 42, 13, true);
         pulsante->setText(qs(testo(lang, "eula_btn")));
-        applica_aspetto(pulsante, {.sfondo = accento, .hover = accento_h, .testo = "#FFFFFF", .raggio = 10});
+        applica_aspetto(pulsante, {.sfondo = accento, .hover = accento_h, .raggio = 10});
         connect(pulsante, &QPushButton::clicked, this, [this] {
             accettati_ = true;
             emit accettati();

@@ -5,6 +5,7 @@
 // the window only through its mailbox.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
