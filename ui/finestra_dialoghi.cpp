@@ -31,6 +31,9 @@ void ZoMirelApp::_apri_dialogo(QWidget* dialogo, int w, int h, bool modale) {
     _center_dialog(dialogo, w, h);
     dialogo->setFixedSize(w, h);
     dialogo->show();
+    // The keyboard goes to the dialog at once, so that Escape reaches it.
+    dialogo->raise();
+    dialogo->activateWindow();
     if (modale) {
         prendi_input(dialogo);
     }
