@@ -48,26 +48,26 @@ DialogoTermini::DialogoTermini(const std::string& lang, std::string_view accento
     colonna->setStretch(colonna->count() - 1, 1);
 
     aggiungi_pulsante(lang, accento, accento_h);
-    impila(colonna, pulsante,
+    impila(colonna, bottone,
            {.mx0 = 20, .mx1 = 20, .my0 = 0, .my1 = 18, .ancora = richiesto ? Ancora::riempi : Ancora::centro});
 }
 
 void DialogoTermini::aggiungi_pulsante(const std::string& lang, std::string_view accento,
                                        std::string_view accento_h) {
     if (richiesto_) {
-        pulsante = zomirel::pulsante(0, 42, 13, true);
-        pulsante->setText(qs(testo(lang, "eula_btn")));
-        applica_aspetto(pulsante, {.sfondo = accento, .hover = accento_h, .raggio = 10});
-        connect(pulsante, &QPushButton::clicked, this, [this] {
+        bottone = pulsante(0, 42, 13, true);
+        bottone->setText(qs(testo(lang, "eula_btn")));
+        applica_aspetto(bottone, {.sfondo = accento, .hover = accento_h, .raggio = 10});
+        connect(bottone, &QPushButton::clicked, this, [this] {
             accettati_ = true;
             emit accettati();
             close();
         });
     } else {
-        pulsante = zomirel::pulsante(0, 38);
-        pulsante->setText(lang == "it" ? QStringLiteral("Chiudi") : QStringLiteral("Close"));
-        applica_aspetto(pulsante, {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10});
-        connect(pulsante, &QPushButton::clicked, this, &QWidget::close);
+        bottone = pulsante(0, 38);
+        bottone->setText(lang == "it" ? QStringLiteral("Chiudi") : QStringLiteral("Close"));
+        applica_aspetto(bottone, {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10});
+        connect(bottone, &QPushButton::clicked, this, &QWidget::close);
     }
 }
 

@@ -21,7 +21,8 @@ public:
     // Texts in `lang`, section titles and the accept button in the accent pair.
     DialogoTermini(const std::string& lang, std::string_view accento, std::string_view accento_h, bool richiesto);
 
-    QPushButton* pulsante = nullptr;
+    // Accept when required, close otherwise.
+    QPushButton* bottone = nullptr;
 
 signals:
     void accettati();

@@ -94,12 +94,12 @@ TEST_F(Termini, FirstRunAcceptingStoresItThenMarksTheVersionWithoutNews) {
     DialogoTermini* dialogo = attendi_termini(app);
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->size(), QSize(560, 640));
-    EXPECT_EQ(dialogo->pulsante->text(), QStringLiteral("Ho letto e accetto"));
+    EXPECT_EQ(dialogo->bottone->text(), QStringLiteral("Ho letto e accetto"));
     EXPECT_TRUE(attendi([&] { return ha_input(dialogo); }));
     EXPECT_EQ(preferenze_salvate(), nullptr);
 
     QPointer<DialogoTermini> aperto(dialogo);
-    dialogo->pulsante->click();
+    dialogo->bottone->click();
 
     EXPECT_TRUE(preferenze_salvate().value("eula_accepted", false));
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
@@ -115,8 +115,8 @@ TEST_F(Termini, AfterAnUpdateAcceptingLeadsToTheNews) {
     ZoMirelApp& app = all_avvio();
     DialogoTermini* dialogo = attendi_termini(app);
     ASSERT_NE(dialogo, nullptr);
-    EXPECT_EQ(dialogo->pulsante->text(), QStringLiteral("I have read and accept"));
-    dialogo->pulsante->click();
+    EXPECT_EQ(dialogo->bottone->text(), QStringLiteral("I have read and accept"));
+    dialogo->bottone->click();
     EXPECT_TRUE(attendi([&] { return dialogo_aperto<DialogoNovita>(app) != nullptr; }));
 }
 
@@ -160,10 +160,10 @@ TEST_F(Termini, TheFooterLinkOpensThemForInformationOnly) {
 
         DialogoTermini* dialogo = dialogo_aperto<DialogoTermini>(app);
         ASSERT_NE(dialogo, nullptr);
-        EXPECT_EQ(dialogo->pulsante->text(), QString::fromUtf8(chiudi));
+        EXPECT_EQ(dialogo->bottone->text(), QString::fromUtf8(chiudi));
         EXPECT_EQ(dialogo->windowTitle().toStdString(), app.L("eula_title"));
         QPointer<DialogoTermini> aperto(dialogo);
-        dialogo->pulsante->click();
+        dialogo->bottone->click();
         EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
         EXPECT_EQ(leggi(PREFS_PATH()), dopo_lingua);
 
