@@ -112,13 +112,15 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
     _log("Avvio ZoMirel v" + std::string(VERSION));
     show();
     _avvia_controllo_update();
-    QTimer::singleShot(RITARDO_AVVIO_MS, this, [this] {
-        if (pref_flag(_prefs, "eula_accepted")) {
-            _mostra_novita_se_serve();
-        } else {
-            _show_eula(true);
-        }
-    });
+    if (_opzioni.termini_e_novita) {
+        QTimer::singleShot(RITARDO_AVVIO_MS, this, [this] {
+            if (pref_flag(_prefs, "eula_accepted")) {
+                _mostra_novita_se_serve();
+            } else {
+                _show_eula(true);
+            }
+        });
+    }
 }
 
 ZoMirelApp::~ZoMirelApp() {
@@ -278,22 +280,11 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
     btn_update->show();
 }
 
-void ZoMirelApp::_show_eula(bool) {}
-
-void ZoMirelApp::_mostra_novita_se_serve() {}
-
-void ZoMirelApp::_aggiungi_recente(const std::filesystem::path&) {}
-
-void ZoMirelApp::_aggiorna_recenti_ui() {}
 
 void ZoMirelApp::_show_result(const RisultatoEstrazione&) {}
 
 void ZoMirelApp::_go() {}
 
 void ZoMirelApp::_annulla() {}
-
-void ZoMirelApp::_apri_recenti() {}
-
-void ZoMirelApp::_open_settings() {}
 
 }  // namespace zomirel

@@ -5,6 +5,7 @@
 // the window only through its mailbox.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 #include "services/aggiornamenti.h"
 #include "services/preferenze.h"
 #include "ui/disegni.h"
+#include "ui/novita.h"
 #include "ui/scrivania.h"
 #include "ui/selettori.h"
 
@@ -34,6 +37,7 @@ class QTimer;
 
 namespace zomirel {
 
+class DialogoRecenti;
 class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
@@ -41,6 +45,9 @@ class SelettoreSegmentato;
 
 // Whether this build of the toolkit can deliver file drops at all.
 bool trascinamento_disponibile();
+
+// Ends the event loop, and with it the program.
+void termina_programma();
 
 // What the window takes from the outside world.
 struct OpzioniFinestra {
@@ -52,6 +59,11 @@ struct OpzioniFinestra {
     Scrivania scrivania = scrivania_di_sistema();
     // The window scaling factor; 0 reads the window's own.
     double fattore_scala = 0;
+    // The terms of use, or the what's-new check, 300 ms after start; off,
+    // the window starts with neither.
+    bool termini_e_novita = true;
+    // What refusing the required terms does.
+    std::function<void()> termina = termina_programma;
 };
 
 // A selection as an analysis carries it: the mode ("dir" or "files") with
@@ -150,6 +162,14 @@ public:
     void _apri_recenti();
     void _open_settings();
 
+    // --- recent folders and dialogs (finestra_dialoghi.cpp) ---
+    void _popola_recenti_dlg();
+    // Selects the folder again, or forgets it when it is gone.
+    void _scegli_recente(const std::string& percorso);
+    void _rimuovi_recente(const std::string& percorso, bool aggiorna = true);
+    void _pulisci_recenti();
+    void _show_changelog(const std::vector<VoceNovita>& voci);
+
     // --- state ---
     const bool _DND;
     const bool _prefs_esisteva;
@@ -171,6 +191,7 @@ public:
     ImmagineToolkit _dz_icon_img;
     ImmagineToolkit _dz_bg_img;
     std::string _update_url;
+    QPointer<DialogoRecenti> _rec_dlg;
 
     // --- widgets ---
     SelettoreSegmentato* seg_lang = nullptr;
@@ -231,6 +252,9 @@ private:
     void _analisi_async(Selezione selezione);
     void _dz_normale();
     void _avvia_controllo_update();
+    // Places, fixes the size of and shows a dialog; a modal one takes the input.
+    void _apri_dialogo(QWidget* dialogo, int w, int h, bool modale);
+    void _salva_recenti(const std::vector<std::string>& lista);
 
     OpzioniFinestra _opzioni;
     std::shared_ptr<Posta> _posta;

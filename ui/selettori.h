@@ -27,6 +27,8 @@ struct Selettori {
     std::function<QStringList(QWidget* padre, const QString& titolo, const std::vector<FiltroFile>& filtri)> file;
     // The folder chosen in a folder picker over `padre`; empty when cancelled.
     std::function<QString(QWidget* padre)> cartella;
+    // The same, with this title.
+    std::function<QString(QWidget* padre, const QString& titolo)> cartella_titolata;
 };
 
 // The toolkit's own dialogs.

@@ -69,7 +69,6 @@ void rispondi_al_selettore() {
         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
         [](QFileDialog* dialogo) {
             dialogo->setDirectory(variabile("ZOMIREL_PILOTA_CARTELLA"));
-            dialogo->selectFile(variabile("ZOMIREL_PILOTA_CARTELLA"));
             QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
         });
 }

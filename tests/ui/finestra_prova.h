@@ -145,6 +145,8 @@ inline Scrivania scrivania_di_prova() {
 // Options that keep a window off the network, out of real dialogs and away
 // from the desktop: the update check knocks on a closed loopback port, the
 // pickers answer "cancelled", the hand-offs are recorded in scrivania_finta.
+// No terms or what's-new step follows the start (the tests of that step
+// turn it on), and ending the program fails the test.
 inline OpzioniFinestra opzioni_di_prova() {
     OpzioniFinestra opzioni;
     opzioni.aggiornamenti.indirizzo =
@@ -152,13 +154,36 @@ inline OpzioniFinestra opzioni_di_prova() {
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };
+    opzioni.selettori.cartella_titolata = [](QWidget*, const QString&) { return QString(); };
     opzioni.scrivania = scrivania_di_prova();
+    opzioni.termini_e_novita = false;
+    opzioni.termina = [] { ADD_FAILURE() << "the window ended the program"; };
     return opzioni;
 }
 
 // Processes events until `condizione` holds; false after five seconds.
 inline bool attendi(const std::function<bool()>& condizione) {
     return QTest::qWaitFor(condizione, 5000);
+}
+
+// The preferences file as saved; null when there is none.
+inline nlohmann::ordered_json preferenze_salvate() {
+    if (!std::filesystem::exists(PREFS_PATH())) {
+        return nullptr;
+    }
+    return nlohmann::ordered_json::parse(leggi(PREFS_PATH()));
+}
+
+// The window's open dialog of kind `D`, or null; a closed one is gone by
+// the time events have been processed.
+template <typename D>
+D* dialogo_aperto(ZoMirelApp& app) {
+    for (D* dialogo : app.findChildren<D*>()) {
+        if (dialogo->isVisible()) {
+            return dialogo;
+        }
+    }
+    return nullptr;
 }
 
 // A fresh folder under the system's temporary folder, removed with its contents.

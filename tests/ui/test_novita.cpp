@@ -1,0 +1,202 @@
+// What's new: version tuples, the entries a user has not seen, the
+// dialog's height, and the check that runs at start.
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "tests/ui/finestra_prova.h"
+#include "ui/dialogo_novita.h"
+#include "ui/novita.h"
+
+namespace zomirel::prova {
+namespace {
+
+using Tupla = std::vector<long long>;
+
+TEST(VerTuple, ReadsDecimalPiecesAndAnythingElseAsZero) {
+    const std::pair<const char*, Tupla> casi[] = {
+        {"1.6.4", {1, 6, 4}}, {"1.10", {1, 10}}, {"2", {2}}, {"01.002", {1, 2}},
+        {"", {0}},           {"1..4", {0}},     {"1.6.", {0}}, {".1", {0}},
+        {"abc", {0}},        {"1.6b", {0}},     {"1. 6", {0}}, {"v1.6", {0}},
+    };
+    for (const auto& [testo, attesa] : casi) {
+        EXPECT_EQ(_ver_tuple(testo), attesa) << testo;
+    }
+}
+
+TEST(VerTuple, OrderIsByElementsWithAPrefixTheSmaller) {
+    const std::pair<const char*, const char*> minore_maggiore[] = {
+        {"1.6", "1.6.0"}, {"1.9", "1.10"}, {"1.6.4", "1.7"}, {"0", "0.0"}, {"abc", "0.1"}, {"1.6.3", "1.6.4"},
+    };
+    for (const auto& [minore, maggiore] : minore_maggiore) {
+        EXPECT_LT(_ver_tuple(minore), _ver_tuple(maggiore)) << minore << " < " << maggiore;
+    }
+    EXPECT_EQ(_ver_tuple("abc"), _ver_tuple("0"));
+}
+
+std::vector<std::string> versioni(const std::vector<VoceNovita>& voci) {
+    std::vector<std::string> nomi;
+    for (const VoceNovita& voce : voci) {
+        nomi.push_back(voce.versione);
+    }
+    return nomi;
+}
+
+VoceNovita voce(const std::string& versione) {
+    return {versione, {{"it", {"novità " + versione}}}};
+}
+
+struct CasoNovita {
+    std::string vista, corrente;
+    std::vector<std::string> attese;
+};
+
+TEST(NovitaDaMostrare, OldestFirstUpToTheRunningVersion) {
+    // Out of order, one newer than any running version, two equal tuples.
+    const std::vector<VoceNovita> changelog{voce("1.6.4"), voce("2.0"), voce("1.6.3"), voce("1.6.3.0"),
+                                            voce("1.6.03")};
+    const CasoNovita casi[] = {
+        {"1.6.3", "1.6.4", {"1.6.3.0", "1.6.4"}},
+        {"1.6.2", "1.6.4", {"1.6.3", "1.6.03", "1.6.3.0", "1.6.4"}},
+        {"", "1.6.4", {"1.6.4"}},
+        {"", "1.6", {}},
+        {"1.6.4", "1.6.4", {}},
+        {"1.7.0", "1.6.4", {}},
+        {"nessuna", "1.6.4", {"1.6.3", "1.6.03", "1.6.3.0", "1.6.4"}},
+        {"1.6.4", "3.0", {"2.0"}},
+    };
+    for (const CasoNovita& caso : casi) {
+        EXPECT_EQ(versioni(_novita_da_mostrare(caso.vista, caso.corrente, changelog)), caso.attese)
+            << "vista " << caso.vista << ", corrente " << caso.corrente;
+    }
+}
+
+TEST(Changelog, TheTwoReleasesWithTheirBullets) {
+    ASSERT_EQ(versioni(CHANGELOG()), (std::vector<std::string>{"1.6.3", "1.6.4"}));
+    EXPECT_EQ(CHANGELOG()[0].puntini.at("it").size(), 5u);
+    EXPECT_EQ(CHANGELOG()[0].puntini.at("en").size(), 5u);
+    EXPECT_EQ(CHANGELOG()[0].puntini.at("en")[3],
+              "The update check now downloads the new version with one click, without going through the sales page.");
+    EXPECT_EQ(CHANGELOG()[0].puntini.at("it")[4],
+              "Queste novità: da oggi le vedi qui, una volta sola, dopo ogni aggiornamento.");
+    EXPECT_EQ(CHANGELOG()[1].puntini.at("it"),
+              std::vector<std::string>{
+                  "Corretto un problema che impediva la corretta visualizzazione di questa finestra di novità."});
+    EXPECT_EQ(CHANGELOG()[1].puntini.at("en"),
+              std::vector<std::string>{
+                  "Fixed an issue that prevented this what's-new window from displaying correctly."});
+}
+
+TEST(PuntiniIn, TheLanguageOrElseItalianOrNothing) {
+    const std::vector<VoceNovita> voci{
+        {"1", {{"it", {"uno"}}, {"en", {"one"}}}},
+        {"2", {{"it", {"due", "tre"}}}},
+        {"3", {}},
+    };
+    EXPECT_EQ(puntini_in(voci, "en"), (std::vector<std::string>{"one", "due", "tre"}));
+    EXPECT_EQ(puntini_in(voci, "it"), (std::vector<std::string>{"uno", "due", "tre"}));
+}
+
+TEST(AltezzaNovita, GrowsByBulletUpTo560) {
+    const std::pair<std::size_t, int> casi[] = {{0, 160}, {1, 194}, {6, 364}, {11, 534}, {12, 560}, {40, 560}};
+    for (const auto& [n, altezza] : casi) {
+        EXPECT_EQ(altezza_novita(n), altezza) << n;
+    }
+}
+
+// ---- the check at start ----
+
+std::vector<std::string> testi_dei_puntini(DialogoNovita* dialogo) {
+    std::vector<std::string> testi;
+    for (QLabel* etichetta : dialogo->findChildren<QLabel*>(QStringLiteral("testo_puntino"))) {
+        testi.push_back(etichetta->text().toStdString());
+    }
+    return testi;
+}
+
+struct CasoControllo {
+    const char* nome;
+    const char* json;
+    std::size_t puntini;
+    int altezza;
+    bool salvato;
+};
+
+void PrintTo(const CasoControllo& caso, std::ostream* uscita) {
+    *uscita << caso.nome;
+}
+
+class ControlloNovita : public ConFinestra, public ::testing::WithParamInterface<CasoControllo> {};
+
+TEST_P(ControlloNovita, ShowsWhatWasNotSeenAndMarksTheRunningVersion) {
+    const CasoControllo& caso = GetParam();
+    scrivi_preferenze(caso.json);
+    ZoMirelApp& app = finestra();
+
+    app._mostra_novita_se_serve();
+
+    if (caso.salvato) {
+        EXPECT_EQ(preferenze_salvate().value("versione_vista", ""), "1.6.4");
+    } else {
+        EXPECT_EQ(leggi(PREFS_PATH()), caso.json);
+    }
+    DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);
+    ASSERT_EQ(dialogo != nullptr, caso.puntini > 0);
+    if (dialogo != nullptr) {
+        EXPECT_EQ(testi_dei_puntini(dialogo).size(), caso.puntini);
+        EXPECT_EQ(dialogo->size(), QSize(480, caso.altezza));
+        EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Novit\u00E0 di ZoMirel 1.6.4"));
+        EXPECT_FALSE(ha_input(dialogo));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, ControlloNovita,
+    ::testing::Values(
+        CasoControllo{"FromTheLastRelease", R"({"versione_vista": "1.6.3"})", 1, 194, true},
+        CasoControllo{"FromTwoReleasesBack", R"({"versione_vista": "1.6.2"})", 6, 364, true},
+        CasoControllo{"NothingSeenYet", R"({"lang": "it"})", 1, 194, true},
+        CasoControllo{"AlreadySeen", R"({"versione_vista": "1.6.4"})", 0, 0, false},
+        CasoControllo{"ANewerProgramRanBefore", R"({"versione_vista": "1.7.0"})", 0, 0, true},
+        CasoControllo{"SeenIsNoVersion", R"({"versione_vista": "abc"})", 6, 364, true}),
+    [](const ::testing::TestParamInfo<CasoControllo>& info) { return std::string(info.param.nome); });
+
+class DialogoDelleNovita : public ConFinestra {};
+
+TEST_F(DialogoDelleNovita, OlderBulletsFirstInTheLanguageAndCloses) {
+    scrivi_preferenze(R"({"lang": "en", "versione_vista": "1.6.2"})");
+    ZoMirelApp& app = finestra();
+    app._mostra_novita_se_serve();
+
+    DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);
+    ASSERT_NE(dialogo, nullptr);
+    std::vector<std::string> attesi = CHANGELOG()[0].puntini.at("en");
+    attesi.push_back(CHANGELOG()[1].puntini.at("en")[0]);
+    EXPECT_EQ(testi_dei_puntini(dialogo), attesi);
+    EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("What's new in ZoMirel 1.6.4"));
+    EXPECT_EQ(dialogo->btn_ok->text(), QStringLiteral("Got it"));
+    EXPECT_EQ(dialogo->parentWidget(), &app);
+
+    QPointer<DialogoNovita> aperto(dialogo);
+    dialogo->btn_ok->click();
+    EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
+}
+
+TEST_F(DialogoDelleNovita, TwelveBulletsStayAt560) {
+    ZoMirelApp& app = finestra();
+    VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, "puntino")}}};
+    app._show_changelog({voce});
+
+    DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(testi_dei_puntini(dialogo).size(), 12u);
+    EXPECT_EQ(dialogo->size(), QSize(480, 560));
+    EXPECT_EQ(dialogo->btn_ok->text(), QStringLiteral("Ho capito"));
+}
+
+}  // namespace
+}  // namespace zomirel::prova

@@ -1,0 +1,109 @@
+#include "ui/dialogo.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QPalette>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "services/risorse.h"
+#include "ui/stile.h"
+#include "ui/tema.h"
+
+namespace zomirel {
+namespace {
+
+// Swallows the user's input meant for any window but the dialog and the
+// windows it opened (a folder picker, say). It is the dialog's child, so
+// it goes, and the grab with it, when the dialog goes.
+class PresaInput : public QObject {
+public:
+    static inline const QString NOME = QStringLiteral("presa_input");
+
+    explicit PresaInput(QWidget* dialogo) : QObject(dialogo), dialogo_(dialogo) {
+        setObjectName(NOME);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* destinatario, QEvent* evento) override {
+        auto* widget = qobject_cast<QWidget*>(destinatario);
+        // A window's own close button counts as input too; a close the program asks for does not.
+        const bool da_bloccare = e_input(evento->type()) || (evento->type() == QEvent::Close && evento->spontaneous());
+        return widget != nullptr && da_bloccare && !dentro_il_dialogo(widget);
+    }
+
+private:
+    static bool e_input(QEvent::Type tipo) {
+        switch (tipo) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The widget's window is the dialog, or was opened from it.
+    bool dentro_il_dialogo(const QWidget* widget) const {
+        for (const QWidget* finestra = widget->window(); finestra != nullptr;
+             finestra = finestra->parentWidget() ? finestra->parentWidget()->window() : nullptr) {
+            if (finestra == dialogo_) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QWidget* dialogo_;
+};
+
+}  // namespace
+
+Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc)
+    : QWidget(nullptr, Qt::Dialog), chiude_con_esc_(chiude_con_esc) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(titolo);
+    QPalette sfondo = palette();
+    sfondo.setColor(QPalette::Window, colore(CARD.chiaro));
+    setPalette(sfondo);
+    setAutoFillBackground(true);
+    // A missing or unreadable icon gives an empty one: the dialog simply has none.
+    setWindowIcon(QIcon(qs_percorso(rp("zomirel.ico"))));
+}
+
+// Escape reaches the dialog from whichever of its widgets has the focus,
+// none of which takes it.
+void Dialogo::keyPressEvent(QKeyEvent* evento) {
+    if (chiude_con_esc_ && evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(evento);
+}
+
+void prendi_input(QWidget* dialogo, int ritardo_ms) {
+    // The timer is the dialog's: a dialog closed before it fires takes nothing.
+    QTimer::singleShot(ritardo_ms, dialogo, [dialogo] {
+        if (!ha_input(dialogo)) {
+            new PresaInput(dialogo);
+        }
+    });
+}
+
+bool ha_input(const QWidget* dialogo) {
+    return dialogo->findChild<QObject*>(PresaInput::NOME, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+}  // namespace zomirel
