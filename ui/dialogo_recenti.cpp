@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QSizePolicy>
 
+#include "ui/accessibilita.h"
 #include "ui/costruttori.h"
 #include "ui/impaginazione.h"
 #include "ui/testi.h"
@@ -79,6 +80,8 @@ QWidget* DialogoRecenti::riga(const std::string& percorso) {
     QPushButton* togli = pulsante(30, 30, 13, true);
     togli->setObjectName(QStringLiteral("rimuovi"));
     togli->setText(QStringLiteral("\u2715"));
+    togli->setAccessibleName(qs(testo_accessibile(lang_, "rimuovi", percorso)));
+    togli->setAccessibleDescription(qs(testo_accessibile(lang_, "rimuovi_desc")));
     applica_aspetto(togli, {.sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = ERR_C, .raggio = 8});
     connect(togli, &QPushButton::clicked, this, [this, percorso] { emit rimosso(percorso); });
     disposizione->addWidget(togli);

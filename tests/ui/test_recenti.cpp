@@ -223,6 +223,18 @@ TEST_F(Recenti, EnglishTextsAndEscapeCloses) {
     EXPECT_EQ(recenti_salvati(), Lista{testo_di(albero / "a")});
 }
 
+TEST(DialogoRecentiVuoto, TheRemoveCrossIsNamedAfterItsFolderInEachLanguage) {
+    for (const auto& [lang, atteso] : {std::pair<std::string, const char*>{"it", "Rimuovi /dati/pratiche"},
+                                       std::pair<std::string, const char*>{"en", "Remove /dati/pratiche"}}) {
+        DialogoRecenti dialogo(lang, "#3D5CF5", "#3150E0");
+        dialogo.popola({"/dati/pratiche"});
+        auto* croce = dialogo.lista->widget()->findChild<QPushButton*>(QStringLiteral("rimuovi"));
+        ASSERT_NE(croce, nullptr);
+        EXPECT_EQ(croce->accessibleName(), QString::fromUtf8(atteso));
+        EXPECT_FALSE(croce->accessibleDescription().isEmpty());
+    }
+}
+
 TEST(DialogoRecentiVuoto, ShowsTheEmptyNotice) {
     for (const std::string lang : {"it", "en"}) {
         DialogoRecenti dialogo(lang, "#3D5CF5", "#3150E0");
