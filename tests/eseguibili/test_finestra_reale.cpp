@@ -2,10 +2,8 @@
 // widgets on the offscreen platform: every preference save of a language,
 // an accent and a folder change must leave it running, with the file
 // holding the new values.
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/porta_chiusa.h"
+
 extern char** environ;
 
 namespace {
@@ -31,21 +31,6 @@ using namespace std::chrono_literals;
 std::string leggi(const fs::path& file) {
     std::ifstream ingresso(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-}
-
-// A loopback port that nothing listens on: it was free a moment ago.
-int porta_libera() {
-    const int presa = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t lunghezza = sizeof indirizzo;
-    if (presa < 0 || bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
-        getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
-        std::abort();
-    }
-    close(presa);
-    return ntohs(indirizzo.sin_port);
 }
 
 class CartellaTemporanea {
@@ -130,7 +115,7 @@ TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
     fs::create_directories(cartella);
     std::ofstream(cartella / "nota.txt") << "x";
     const fs::path fatto = lavoro.radice() / "fatto", chiudi = lavoro.radice() / "chiudi";
-    const std::string proxy = "http://127.0.0.1:" + std::to_string(porta_libera());
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(zomirel::prova::porta_chiusa());
 
     const pid_t figlio = avvia({
         "HOME=" + casa.radice().string(),

@@ -36,6 +36,7 @@
 #include "tests/robustezza/record_prova.h"
 #include "tests/services/controllo_prova.h"
 #include "tests/services/server_https.h"
+#include "tests/support/porta_chiusa.h"
 #include "tests/services/supporto.h"
 
 namespace zomirel {
@@ -104,21 +105,6 @@ TEST(PreferenzeRobustezza, UccisoInMomentiACasoDuranteISalvataggi) {
               << "; record salvati in tutto: " << nel_file << ")\n";
 }
 
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t porta_chiusa() {
-    const int presa = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t lunghezza = sizeof indirizzo;
-    if (::bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
-        ::getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
-        throw std::runtime_error("nessuna porta libera");
-    }
-    ::close(presa);
-    return ntohs(indirizzo.sin_port);
-}
-
 // Preferences, log and update check with a home folder nobody may write:
 // everything runs, nothing is said, nothing is created. As root the helper
 // runs as "nobody", since root writes anywhere.
@@ -130,7 +116,7 @@ TEST(ServiziRobustezza, CasaDiSolaLetturaNessunMessaggio) {
     prova::OpzioniFiglio opzioni;
     opzioni.ambiente = {"HOME=" + home.native()};
     if (::geteuid() == 0) opzioni.utente = 65534;
-    const std::string indirizzo = "https://127.0.0.1:" + std::to_string(porta_chiusa()) + "/zomirel-version.json";
+    const std::string indirizzo = "https://127.0.0.1:" + std::to_string(prova::porta_chiusa()) + "/zomirel-version.json";
     const prova::Esecuzione e = prova::esegui({ZOMIREL_SALVA_PREFERENZE, "silenzioso", indirizzo}, opzioni);
     EXPECT_EQ(e.codice, 0);
     EXPECT_EQ(e.uscita, "");

@@ -17,6 +17,7 @@
 #include "tests/services/controllo_prova.h"
 #include "tests/services/server_https.h"
 #include "tests/services/supporto.h"
+#include "tests/support/porta_chiusa.h"
 
 namespace zomirel {
 namespace {
@@ -213,17 +214,8 @@ TEST_F(Aggiornamenti_, UnServerMutoFaFallireIlControlloAlLimiteDato) {
 }
 
 TEST_F(Aggiornamenti_, NessunServerInAscolto) {
-    const int presa = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t lunghezza = sizeof indirizzo;
-    ASSERT_EQ(bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo), 0);
-    ASSERT_EQ(getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza), 0);
-    close(presa);  // the port is now free and nobody listens on it
-
     OpzioniControllo o;
-    o.indirizzo = "https://127.0.0.1:" + std::to_string(ntohs(indirizzo.sin_port)) + FILE_VERSIONE;
+    o.indirizzo = "https://127.0.0.1:" + std::to_string(prova::porta_chiusa()) + FILE_VERSIONE;
     atteso_nessun_annuncio(controlla(o));
     motivo_registrato(o.indirizzo);
 }

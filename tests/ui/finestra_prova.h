@@ -2,8 +2,6 @@
 // What the main window's tests share: a temporary home folder made before
 // anything resolves it, so no test touches the user's own preferences or
 // log; a window built for tests; temporary trees of files; the log.
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include "services/home.h"
 #include "services/log.h"
 #include "tests/support/home_temporanea.h"
+#include "tests/support/porta_chiusa.h"
 #include "services/preferenze.h"
 #include "ui/finestra.h"
 #include "ui/stile.h"
@@ -83,21 +82,6 @@ inline QColor colore_testo(QLabel* etichetta) {
     return etichetta->palette().color(QPalette::WindowText);
 }
 
-// A loopback port that nothing listens on: it was free a moment ago.
-inline int porta_libera() {
-    const int presa = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t lunghezza = sizeof indirizzo;
-    if (presa < 0 || bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
-        getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
-        std::abort();
-    }
-    close(presa);
-    return ntohs(indirizzo.sin_port);
-}
-
 // What the window handed to the desktop, as the tests' fake desktop records
 // it. The worker thread reaches it too, hence the lock.
 struct ChiamateScrivania {
@@ -150,7 +134,7 @@ inline Scrivania scrivania_di_prova() {
 inline OpzioniFinestra opzioni_di_prova() {
     OpzioniFinestra opzioni;
     opzioni.aggiornamenti.indirizzo =
-        "https://127.0.0.1:" + std::to_string(porta_libera()) + "/zomirel-version.json";
+        "https://127.0.0.1:" + std::to_string(porta_chiusa()) + "/zomirel-version.json";
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };
