@@ -165,7 +165,8 @@ TEST(Mime, CodificheDiTrasferimento) {
     }
 }
 
-// Bytes that look like anything: DER, lines with colons, "--" runs.
+// Random bytes, fixed by their number: about one line in 400 bytes holds a
+// colon, and now and then one starts with "--".
 Byte casuali(std::size_t quanti) {
     std::mt19937 generatore(static_cast<std::mt19937::result_type>(quanti));
     Byte out(quanti);
@@ -199,14 +200,14 @@ TEST(Mime, ParteBinariaComeLaBustaNuda) {
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         const Byte der = prova::firma(c.documento);
-        const Esito<Bytes> nuda = estrai_contenuto(der);
-        ASSERT_TRUE(nuda.ok());
-        const std::string atteso = in_testo(nuda);
-        ASSERT_EQ(atteso, testo(c.documento));
-        EXPECT_EQ(esito(messaggio({{"text/plain", prova::bytes("vedi allegato"), Codifica::nessuna},
-                                   {"application/pkcs7-mime", der, Codifica::binaria},
-                                   {"application/timestamp-reply", prova::bytes("marca"), Codifica::binaria}})),
-                  atteso);
+        const std::string atteso = in_testo(estrai_contenuto(der));
+        ASSERT_TRUE(atteso == testo(c.documento));
+        const std::string estratto =
+            esito(messaggio({{"text/plain", prova::bytes("vedi allegato"), Codifica::nessuna},
+                             {"application/pkcs7-mime", der, Codifica::binaria},
+                             {"application/timestamp-reply", prova::bytes("marca"), Codifica::binaria}}));
+        ASSERT_EQ(estratto.size(), atteso.size()) << estratto.substr(0, 100);
+        EXPECT_TRUE(estratto == atteso);
     }
 }
 
@@ -280,7 +281,14 @@ TEST(Mime, AnnidamentiProfondiEMoltiParti) {
     const std::string confine_a_meta_riga = messaggio(
         {{"text/plain", prova::bytes(a_meta_riga), Codifica::nessuna}, {"application/pkcs7-mime", busta_di("dopo")}});
 
-    for (const std::string& m : {multipart_annidati, messaggi_annidati, messaggio(parti), confine_a_meta_riga}) {
+    // A part of a digest without Content-Type is a message: its body opens
+    // with headers.
+    std::string digest = "MIME-Version: 1.0\r\nContent-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\n";
+    for (int i = 0; i < 10000; ++i) digest += "a:\r\n";
+    digest += "\r\n\r\n--d\r\n" + entita({"application/pkcs7-mime", busta_di("dopo")}) + "\r\n--d--\r\n";
+
+    for (const std::string& m :
+         {multipart_annidati, messaggi_annidati, messaggio(parti), confine_a_meta_riga, digest}) {
         EXPECT_EQ(esito(m), NESSUNA);
     }
 }
