@@ -124,6 +124,10 @@ std::vector<std::uint8_t> corpo(GMimePart* parte) {
 // container of signed files has a handful of them.
 constexpr std::size_t MASSIMO_RIGHE_DI_STRUTTURA = 1000;
 
+// Every body line that holds "--" is searched for each boundary declared so
+// far; a container of signed files declares one or two.
+constexpr std::size_t MASSIMO_CONFINI = 8;
+
 // What may follow a boundary on its line: white space or the line break.
 constexpr std::string_view SPAZI = " \t\r\n\v\f";
 
@@ -136,7 +140,7 @@ bool contiene(std::string_view testo, std::string_view cercato) {
 // reads in blocks of 4 KB and takes a block that begins inside a long line
 // for the start of a line.
 bool forma_in(std::string_view riga, std::string_view forma) {
-    if (!contiene(riga, forma)) return false;
+    if (riga.size() < forma.size() || !contiene(riga, forma)) return false;
     if (riga.ends_with(forma)) return true;
     std::string seguita(forma);
     seguita += ' ';
@@ -238,12 +242,18 @@ void riga_di_corpo(std::string_view riga, Lettura& l) {
     l.in_testata = tipo == Riga::parte;
 }
 
-// Lines that may open an entity or hold a header: boundary lines and the
-// lines of header blocks. Bodies, binary ones included, do not count.
-std::size_t righe_di_struttura(Span raw) {
+// The lines counted are those that may open an entity or hold a header:
+// boundary lines and the lines of header blocks, not those of bodies.
+bool entro_i_limiti(const Lettura& l) {
+    return l.righe <= MASSIMO_RIGHE_DI_STRUTTURA && l.confini.size() <= MASSIMO_CONFINI;
+}
+
+// Whether the container stays within both bounds; the reading stops at the
+// line that passes one.
+bool struttura_contenuta(Span raw) {
     const std::string_view testo(reinterpret_cast<const char*>(raw.data()), raw.size());
     Lettura l;
-    for (std::size_t inizio = 0; inizio < testo.size() && l.righe <= MASSIMO_RIGHE_DI_STRUTTURA;) {
+    for (std::size_t inizio = 0; inizio < testo.size() && entro_i_limiti(l);) {
         const std::size_t a_capo = testo.find('\n', inizio);
         const std::size_t fine = a_capo == std::string_view::npos ? testo.size() : a_capo + 1;
         const std::string_view riga = testo.substr(inizio, fine - inizio);
@@ -254,7 +264,7 @@ std::size_t righe_di_struttura(Span raw) {
         }
         inizio = fine;
     }
-    return l.righe;
+    return entro_i_limiti(l);
 }
 
 }  // namespace
@@ -269,7 +279,7 @@ Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
     avvia_gmime();
-    if (righe_di_struttura(raw.vista) > MASSIMO_RIGHE_DI_STRUTTURA) return nessuna;
+    if (!struttura_contenuta(raw.vista)) return nessuna;
     // GMime reads the bytes where they lie: the stream gets an array that only
     // points at them, which it does not own and, being only read, never resizes.
     // The array outlives the stream, the parser and the parsed message.

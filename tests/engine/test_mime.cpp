@@ -293,6 +293,21 @@ TEST(Mime, AnnidamentiProfondiEMoltiParti) {
     }
 }
 
+// Every boundary is looked for in each later body line that holds "--": a
+// container may declare 8.
+TEST(Mime, AlPiuOttoConfini) {
+    auto annidati = [](int livelli) {
+        std::string m = entita({"application/pkcs7-mime", busta_di("fondo")});
+        for (int i = 0; i < livelli; ++i) {
+            const std::string c = "b" + std::to_string(i);
+            m = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + m + "\r\n--" + c + "--\r\n";
+        }
+        return "MIME-Version: 1.0\r\n" + m;
+    };
+    EXPECT_EQ(esito(annidati(8)), "fondo");
+    EXPECT_EQ(esito(annidati(9)), NESSUNA);
+}
+
 TEST(Mime, PiuThreadInsieme) {
     const std::string m = messaggio({{"text/plain", prova::bytes("Ciao"), Codifica::quoted_printable},
                                      {"application/pkcs7-mime", busta_di("parallelo")}});
