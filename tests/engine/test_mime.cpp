@@ -206,7 +206,7 @@ TEST(Mime, ParteBinariaComeLaBustaNuda) {
             esito(messaggio({{"text/plain", prova::bytes("vedi allegato"), Codifica::nessuna},
                              {"application/pkcs7-mime", der, Codifica::binaria},
                              {"application/timestamp-reply", prova::bytes("marca"), Codifica::binaria}}));
-        ASSERT_EQ(estratto.size(), atteso.size()) << estratto.substr(0, 100);
+        EXPECT_EQ(estratto.size(), atteso.size()) << estratto.substr(0, 100);
         EXPECT_TRUE(estratto == atteso);
     }
 }
