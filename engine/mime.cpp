@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -123,17 +124,147 @@ std::vector<std::uint8_t> corpo(GMimePart* parte) {
 // container of signed files has a handful of them.
 constexpr std::size_t MASSIMO_RIGHE_DI_STRUTTURA = 1000;
 
-// Lines that may open an entity or hold a header: boundary lines ("--") and
-// lines with a colon, which base64 bodies never have.
-std::size_t righe_di_struttura(Span raw) {
-    std::size_t righe = 0;
-    for (auto inizio = raw.begin(); inizio != raw.end();) {
-        const auto fine = std::find(inizio, raw.end(), '\n');
-        const bool confine = fine - inizio >= 2 && inizio[0] == '-' && inizio[1] == '-';
-        if (confine || std::find(inizio, fine, ':') != fine) ++righe;
-        inizio = fine == raw.end() ? fine : fine + 1;
+// Every body line that holds "--" is searched for each boundary declared so
+// far; a container of signed files declares one or two.
+constexpr std::size_t MASSIMO_CONFINI = 8;
+
+// What may follow a boundary on its line: white space or the line break.
+constexpr std::string_view SPAZI = " \t\r\n\v\f";
+
+bool contiene(std::string_view testo, std::string_view cercato) {
+    return memmem(testo.data(), testo.size(), cercato.data(), cercato.size()) != nullptr;
+}
+
+// True when `forma` stands in `riga` with white space or the end of the
+// input after it. Anywhere in the line, not only at its start: the parser
+// reads in blocks of 4 KB and takes a block that begins inside a long line
+// for the start of a line.
+bool forma_in(std::string_view riga, std::string_view forma) {
+    if (riga.size() < forma.size() || !contiene(riga, forma)) return false;
+    if (riga.ends_with(forma)) return true;
+    std::string seguita(forma);
+    seguita += ' ';
+    for (const char spazio : SPAZI) {
+        seguita.back() = spazio;
+        if (contiene(riga, seguita)) return true;
     }
-    return righe;
+    return false;
+}
+
+// The lines of a multipart's boundary b: "--b" before each part, "--b--"
+// after the last.
+struct Confine {
+    std::string parte, fine;
+};
+
+enum class Riga { altra, parte, fine };
+
+Riga tipo_di_riga(std::string_view riga, const std::vector<Confine>& confini) {
+    if (!contiene(riga, "--")) return Riga::altra;
+    Riga trovata = Riga::altra;
+    for (const Confine& c : confini) {
+        if (forma_in(riga, c.parte)) return Riga::parte;
+        if (forma_in(riga, c.fine)) trovata = Riga::fine;
+    }
+    return trovata;
+}
+
+// A container read line by line the way the parser will read it: header
+// blocks, each up to its empty line, and bodies, in which only a boundary
+// line opens the next header block. What it takes for a boundary or a
+// message is a superset of what the parser takes.
+struct Lettura {
+    std::size_t righe = 0;  // boundary lines and header block lines
+    std::vector<Confine> confini;  // of every Content-Type read so far
+    bool digest = false;  // a multipart/digest, whose parts are messages by default
+    bool in_testata = true;
+    // The header block being read.
+    std::string_view intestazione;  // the current header with its continuation lines
+    bool messaggio = false;  // a Content-Type of message/*: the body opens with headers
+    bool con_tipo = false;
+    bool tipo_illeggibile = false;  // GMime reads it as application/octet-stream
+};
+
+void aggiungi_confine(const std::string& confine, Lettura& l) {
+    const auto noto = [&](const Confine& c) { return c.parte == "--" + confine; };
+    if (std::none_of(l.confini.begin(), l.confini.end(), noto)) {
+        l.confini.push_back({"--" + confine, "--" + confine + "--"});
+    }
+}
+
+// The value is read the way GMime reads it for the entity, up to a NUL.
+void leggi_tipo(const std::string& valore, Lettura& l) {
+    Riferimento<GMimeContentType> tipo(g_mime_content_type_parse(nullptr, valore.c_str()));
+    l.con_tipo = true;
+    if (!tipo) {
+        l.tipo_illeggibile = true;
+        return;
+    }
+    l.messaggio |= g_mime_content_type_is_type(tipo.get(), "message", "*");
+    l.tipo_illeggibile |= g_mime_content_type_is_type(tipo.get(), "application", "octet-stream");
+    l.digest |= g_mime_content_type_is_type(tipo.get(), "multipart", "digest");
+    if (const char* confine = g_mime_content_type_get_parameter(tipo.get(), "boundary")) aggiungi_confine(confine, l);
+}
+
+void chiudi_intestazione(Lettura& l) {
+    constexpr std::string_view NOME = "content-type:";
+    if (l.intestazione.size() >= NOME.size() &&
+        g_ascii_strncasecmp(l.intestazione.data(), NOME.data(), NOME.size()) == 0) {
+        leggi_tipo(std::string(l.intestazione.substr(NOME.size())), l);
+    }
+    l.intestazione = {};
+}
+
+// At the empty line: the body follows, or, for a message, its own headers.
+void chiudi_testata(Lettura& l) {
+    chiudi_intestazione(l);
+    l.in_testata = l.messaggio || (l.digest && (!l.con_tipo || l.tipo_illeggibile));
+    l.messaggio = l.con_tipo = l.tipo_illeggibile = false;
+}
+
+void riga_di_testata(std::string_view riga, Lettura& l) {
+    if (riga == "\n" || riga == "\r\n") return chiudi_testata(l);
+    ++l.righe;
+    const bool continua = !l.intestazione.empty() && (riga[0] == ' ' || riga[0] == '\t');
+    if (!continua) {
+        chiudi_intestazione(l);
+        l.intestazione = riga;
+    } else {
+        const char* inizio = l.intestazione.data();
+        l.intestazione = std::string_view(inizio, static_cast<std::size_t>(riga.data() + riga.size() - inizio));
+    }
+}
+
+void riga_di_corpo(std::string_view riga, Lettura& l) {
+    const Riga tipo = tipo_di_riga(riga, l.confini);
+    if (tipo == Riga::altra) return;
+    ++l.righe;
+    l.in_testata = tipo == Riga::parte;
+}
+
+// The lines counted are those that may open an entity or hold a header:
+// boundary lines and the lines of header blocks, not those of bodies.
+bool entro_i_limiti(const Lettura& l) {
+    return l.righe <= MASSIMO_RIGHE_DI_STRUTTURA && l.confini.size() <= MASSIMO_CONFINI;
+}
+
+// Whether the container stays within both bounds; the reading stops at the
+// line that passes one.
+bool struttura_contenuta(Span raw) {
+    const std::string_view testo(reinterpret_cast<const char*>(raw.data()), raw.size());
+    Lettura l;
+    for (std::size_t inizio = 0; inizio < testo.size() && entro_i_limiti(l);) {
+        const std::size_t a_capo = testo.find('\n', inizio);
+        const std::size_t fine = a_capo == std::string_view::npos ? testo.size() : a_capo + 1;
+        const std::string_view riga = testo.substr(inizio, fine - inizio);
+        if (l.in_testata) {
+            riga_di_testata(riga, l);
+        } else {
+            riga_di_corpo(riga, l);
+        }
+        inizio = fine;
+    }
+    return entro_i_limiti(l);
 }
 
 }  // namespace
@@ -147,8 +278,8 @@ bool _sembra_mime(Span raw) {
 Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
-    if (righe_di_struttura(raw.vista) > MASSIMO_RIGHE_DI_STRUTTURA) return nessuna;
     avvia_gmime();
+    if (!struttura_contenuta(raw.vista)) return nessuna;
     // GMime reads the bytes where they lie: the stream gets an array that only
     // points at them, which it does not own and, being only read, never resizes.
     // The array outlives the stream, the parser and the parsed message.

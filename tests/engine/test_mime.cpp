@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,52 @@ TEST(Mime, CodificheDiTrasferimento) {
     }
 }
 
+// Random bytes, fixed by their number: about one line in 400 bytes holds a
+// colon, and now and then one starts with "--".
+Byte casuali(std::size_t quanti) {
+    std::mt19937 generatore(static_cast<std::mt19937::result_type>(quanti));
+    Byte out(quanti);
+    for (std::uint8_t& b : out) b = static_cast<std::uint8_t>(generatore());
+    return out;
+}
+
+// Lines of a body that a reader of structure could take for headers or
+// boundaries; the container's boundary is "confine".
+Byte righe_come_struttura(std::size_t volte) {
+    std::string out;
+    for (std::size_t i = 0; i < volte; ++i) {
+        out += "X: y\r\nContent-Type: multipart/mixed; boundary=interno\r\n--interno\r\n"
+               "--confine-bis\r\n--confinex --\r\n--\r\n\r\n";
+    }
+    return prova::bytes(out);
+}
+
+// A signed document in a part left in binary comes out as from the bare
+// envelope, whatever its bytes and its size.
+TEST(Mime, ParteBinariaComeLaBustaNuda) {
+    const struct {
+        const char* nome;
+        Byte documento;
+    } casi[] = {
+        {"100 KB casuali", casuali(100 * 1024)},
+        {"2 MB casuali", casuali(2 * 1024 * 1024)},
+        {"5 MB casuali", casuali(5 * 1024 * 1024)},
+        {"righe come intestazioni e confini", righe_come_struttura(2000)},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const Byte der = prova::firma(c.documento);
+        const std::string atteso = in_testo(estrai_contenuto(der));
+        ASSERT_TRUE(atteso == testo(c.documento));
+        const std::string estratto =
+            esito(messaggio({{"text/plain", prova::bytes("vedi allegato"), Codifica::nessuna},
+                             {"application/pkcs7-mime", der, Codifica::binaria},
+                             {"application/timestamp-reply", prova::bytes("marca"), Codifica::binaria}}));
+        EXPECT_EQ(estratto.size(), atteso.size()) << estratto.substr(0, 100);
+        EXPECT_TRUE(estratto == atteso);
+    }
+}
+
 TEST(Mime, SenzaBustaFirmata) {
     EXPECT_EQ(esito(messaggio({{"text/plain", prova::bytes("Ciao"), Codifica::nessuna},
                                {"application/pkcs7-signature", prova::bytes("non DER")}})),
@@ -225,9 +272,40 @@ TEST(Mime, AnnidamentiProfondiEMoltiParti) {
 
     std::vector<Parte> parti(10000, Parte{"application/octet-stream", prova::bytes("QUJD"), Codifica::nessuna});
 
-    for (const std::string& m : {multipart_annidati, messaggi_annidati, messaggio(parti)}) {
+    // GMime reads in 4 KB blocks and takes a block that begins inside a line
+    // for the start of a line: this boundary, 3,974 bytes into a line, opens a
+    // part with 10,000 headers. The container is refused although an
+    // envelope follows.
+    std::string a_meta_riga = std::string(3974, 'X') + "--confine\r\n";
+    for (int i = 0; i < 10000; ++i) a_meta_riga += "a:\r\n";
+    const std::string confine_a_meta_riga = messaggio(
+        {{"text/plain", prova::bytes(a_meta_riga), Codifica::nessuna}, {"application/pkcs7-mime", busta_di("dopo")}});
+
+    // A part of a digest without Content-Type is a message: its body opens
+    // with headers.
+    std::string digest = "MIME-Version: 1.0\r\nContent-Type: multipart/digest; boundary=\"d\"\r\n\r\n--d\r\n\r\n";
+    for (int i = 0; i < 10000; ++i) digest += "a:\r\n";
+    digest += "\r\n\r\n--d\r\n" + entita({"application/pkcs7-mime", busta_di("dopo")}) + "\r\n--d--\r\n";
+
+    for (const std::string& m :
+         {multipart_annidati, messaggi_annidati, messaggio(parti), confine_a_meta_riga, digest}) {
         EXPECT_EQ(esito(m), NESSUNA);
     }
+}
+
+// Every boundary is looked for in each later body line that holds "--": a
+// container may declare 8.
+TEST(Mime, AlPiuOttoConfini) {
+    auto annidati = [](int livelli) {
+        std::string m = entita({"application/pkcs7-mime", busta_di("fondo")});
+        for (int i = 0; i < livelli; ++i) {
+            const std::string c = "b" + std::to_string(i);
+            m = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + m + "\r\n--" + c + "--\r\n";
+        }
+        return "MIME-Version: 1.0\r\n" + m;
+    };
+    EXPECT_EQ(esito(annidati(8)), "fondo");
+    EXPECT_EQ(esito(annidati(9)), NESSUNA);
 }
 
 TEST(Mime, PiuThreadInsieme) {
