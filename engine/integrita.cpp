@@ -45,7 +45,7 @@ template <typename T, void (*libera)(T*)>
 struct Liberatore {
     void operator()(T* p) const { libera(p); }
 };
-using Chiave = std::unique_ptr<EVP_PKEY, Liberatore<EVP_PKEY, EVP_PKEY_free>>;
+using Chiave = std::shared_ptr<EVP_PKEY>;
 using ContestoImpronta = std::unique_ptr<EVP_MD_CTX, Liberatore<EVP_MD_CTX, EVP_MD_CTX_free>>;
 using Oggetto = std::unique_ptr<ASN1_OBJECT, Liberatore<ASN1_OBJECT, ASN1_OBJECT_free>>;
 
@@ -172,6 +172,31 @@ const CertificatoChiave* certificato_di(const Firmatario& f, const std::vector<C
     };
     const auto trovato = std::find_if(certificati.begin(), certificati.end(), corrisponde);
     return trovato == certificati.end() ? nullptr : &*trovato;
+}
+
+// The public key of a SubjectPublicKeyInfo, null when OpenSSL cannot
+// decode it. The same signers come back file after file, and decoding a key
+// through OpenSSL's decoders costs more than verifying with it, so each
+// thread keeps the last keys it decoded, the latest first.
+Chiave chiave_pubblica(Span spki) {
+    constexpr std::size_t RICORDATE = 16;
+    struct Ricordata {
+        std::vector<std::uint8_t> spki;
+        Chiave chiave;
+    };
+    thread_local std::vector<Ricordata> ricordate;
+    const auto trovata = std::find_if(ricordate.begin(), ricordate.end(),
+                                      [&](const Ricordata& r) { return std::ranges::equal(r.spki, spki); });
+    if (trovata != ricordate.end()) {
+        std::rotate(ricordate.begin(), trovata, trovata + 1);
+        return ricordate.front().chiave;
+    }
+    const unsigned char* p = spki.data();
+    Chiave chiave(d2i_PUBKEY(nullptr, &p, static_cast<long>(spki.size())), EVP_PKEY_free);
+    if (!chiave) return chiave;
+    if (ricordate.size() == RICORDATE) ricordate.pop_back();
+    ricordate.insert(ricordate.begin(), {std::vector<std::uint8_t>(spki.begin(), spki.end()), chiave});
+    return chiave;
 }
 
 int nid_di(const Elemento& oid) {
@@ -316,10 +341,20 @@ bool firma_corrisponde(const Firmatario& f, EVP_PKEY* chiave, const EVP_MD* md, 
 }
 
 // RFC 5652 5.4: with signed attributes the signature covers their DER
-// with the SET OF tag in place of [0] IMPLICIT.
+// with the SET OF tag in place of [0] IMPLICIT. The header is written anew
+// with a definite length, for writers that stream it with an indefinite one.
 std::vector<std::uint8_t> attributi_come_set(const Elemento& attributi) {
-    std::vector<std::uint8_t> out(attributi.intero.begin(), attributi.intero.end());
-    out[0] = 0x31;
+    const std::size_t n = attributi.contenuto.size();
+    std::vector<std::uint8_t> out{0x31};
+    if (n < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(n));
+    } else {
+        std::vector<std::uint8_t> lunghezza;
+        for (std::size_t resto = n; resto != 0; resto >>= 8) lunghezza.insert(lunghezza.begin(), static_cast<std::uint8_t>(resto & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(0x80 | lunghezza.size()));
+        out.insert(out.end(), lunghezza.begin(), lunghezza.end());
+    }
+    out.insert(out.end(), attributi.contenuto.begin(), attributi.contenuto.end());
     return out;
 }
 
@@ -334,8 +369,7 @@ Integrita verifica_firmatario(const Firmatario& f, const std::vector<Certificato
     }
     const CertificatoChiave* certificato = certificato_di(f, certificati);
     if (certificato == nullptr) return non_verificabile(SENZA_CERTIFICATO);
-    const unsigned char* p = certificato->chiave_pubblica.data();
-    const Chiave chiave(d2i_PUBKEY(nullptr, &p, static_cast<long>(certificato->chiave_pubblica.size())));
+    const Chiave chiave = chiave_pubblica(certificato->chiave_pubblica);
     if (!chiave) return non_verificabile(CERTIFICATO_DANNEGGIATO);
     if (!chiave_della_famiglia(chiave.get(), famiglia)) return alterata(FIRMA_DIVERSA);
     const ParametriPss* parametri = famiglia == Famiglia::PSS ? &pss : nullptr;
