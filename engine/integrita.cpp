@@ -51,9 +51,9 @@ using Oggetto = std::unique_ptr<ASN1_OBJECT, Liberatore<ASN1_OBJECT, ASN1_OBJECT
 
 // What a signer's certificate gives the check (RFC 5280 4.1).
 struct CertificatoChiave {
-    Span emittente;                  // the issuer Name, whole element
-    std::vector<std::uint8_t> seriale;  // canonical INTEGER contents
-    Span chiave_pubblica;            // SubjectPublicKeyInfo, whole element
+    Span emittente;                      // the issuer Name, whole element
+    std::vector<std::uint8_t> seriale;   // canonical INTEGER contents
+    Span chiave_pubblica;                // SubjectPublicKeyInfo, whole element
     std::optional<Span> identificatore;  // subjectKeyIdentifier octets
 };
 
@@ -116,13 +116,13 @@ std::vector<CertificatoChiave> certificati_di(const std::optional<Span>& certifi
 // signedAttrs [0] IMPLICIT OPTIONAL, signatureAlgorithm, signature,
 // unsignedAttrs [1] IMPLICIT OPTIONAL }.
 struct Firmatario {
-    std::optional<Elemento> emittente;        // sid: issuerAndSerialNumber
-    std::vector<std::uint8_t> seriale;
-    std::optional<Span> identificatore;       // sid: subjectKeyIdentifier [0]
-    Elemento algoritmo_impronta;              // digestAlgorithm's OID
-    std::optional<Elemento> attributi;        // signedAttrs, whole element
-    Elemento algoritmo_firma;                 // signatureAlgorithm's OID
-    Span parametri_firma;                     // what follows that OID
+    std::optional<Elemento> emittente;   // sid: issuerAndSerialNumber
+    std::vector<std::uint8_t> seriale;   // with its canonical serial
+    std::optional<Span> identificatore;  // sid: subjectKeyIdentifier [0]
+    Elemento algoritmo_impronta;         // digestAlgorithm's OID
+    std::optional<Elemento> attributi;   // signedAttrs
+    Elemento algoritmo_firma;            // signatureAlgorithm's OID
+    Span parametri_firma;                // what follows that OID
     Bytes firma;
 };
 
@@ -323,8 +323,7 @@ bool leggi_parametri_pss(Span parametri, ParametriPss& out) {
 }
 
 // The signature over `firmati`; false when it does not verify with this key.
-bool firma_corrisponde(const Firmatario& f, EVP_PKEY* chiave, const EVP_MD* md, const ParametriPss* pss,
-                       Span firmati) {
+bool firma_corrisponde(const Firmatario& f, EVP_PKEY* chiave, const EVP_MD* md, const ParametriPss* pss, Span firmati) {
     const ContestoImpronta contesto_firma(EVP_MD_CTX_new());
     EVP_PKEY_CTX* contesto_chiave = nullptr;
     if (!contesto_firma ||
@@ -350,7 +349,9 @@ std::vector<std::uint8_t> attributi_come_set(const Elemento& attributi) {
         out.push_back(static_cast<std::uint8_t>(n));
     } else {
         std::vector<std::uint8_t> lunghezza;
-        for (std::size_t resto = n; resto != 0; resto >>= 8) lunghezza.insert(lunghezza.begin(), static_cast<std::uint8_t>(resto & 0xFF));
+        for (std::size_t resto = n; resto != 0; resto >>= 8) {
+            lunghezza.insert(lunghezza.begin(), static_cast<std::uint8_t>(resto & 0xFF));
+        }
         out.push_back(static_cast<std::uint8_t>(0x80 | lunghezza.size()));
         out.insert(out.end(), lunghezza.begin(), lunghezza.end());
     }

@@ -183,8 +183,7 @@ TEST(RigaDiComando, VerificaDelleFirme) {
     CartellaTemporanea t;
     const prova::Byte documento = prova::bytes("pdf da firmare");
     prova::Byte alterata = prova::firma(documento);
-    alterata[static_cast<std::size_t>(std::search(alterata.begin(), alterata.end(), documento.begin(), documento.end()) -
-                                      alterata.begin())] ^= 0x01;
+    *std::search(alterata.begin(), alterata.end(), documento.begin(), documento.end()) ^= 0x01;
     prova::scrivi(t / "in/buono.pdf.p7m", prova::firma(prova::firma(documento)));
     prova::scrivi(t / "in/rotto.pdf.p7m", alterata);
     const Esecuzione testo = esegui(t, {"--verify", (t / "in").native()});

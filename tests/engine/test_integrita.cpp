@@ -97,8 +97,6 @@ Certificato di_tipo(TipoChiave tipo, std::string cn = "Mario Rossi", std::string
     return certificato(o);
 }
 
-Byte firmata(const Byte& contenuto, OpzioniFirma o) { return firma(contenuto, o); }
-
 OpzioniFirma con_firmatari(std::vector<Certificato> firmatari) {
     OpzioniFirma o;
     o.firmatari = std::move(firmatari);
@@ -136,37 +134,37 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
         std::string atteso;
     } casi[] = {
         {"ECDSA intatta", semplice, "1 integra"},
-        {"RSA PKCS #1 v1.5", firmata(documento(), con_firmatari({di_tipo(TipoChiave::RSA)})), "1 integra"},
-        {"RSA-PSS", firmata(documento(), pss), "1 integra"},
-        {"DSA", firmata(documento(), con_firmatari({di_tipo(TipoChiave::DSA)})), "1 integra"},
-        {"senza attributi firmati", firmata(documento(), senza_attributi), "1 integra"},
-        {"subjectKeyIdentifier", firmata(documento(), keyid), "1 integra"},
-        {"BER con contenuto a segmenti", firmata(documento(), streaming), "1 integra"},
+        {"RSA PKCS #1 v1.5", firma(documento(), con_firmatari({di_tipo(TipoChiave::RSA)})), "1 integra"},
+        {"RSA-PSS", firma(documento(), pss), "1 integra"},
+        {"DSA", firma(documento(), con_firmatari({di_tipo(TipoChiave::DSA)})), "1 integra"},
+        {"senza attributi firmati", firma(documento(), senza_attributi), "1 integra"},
+        {"subjectKeyIdentifier", firma(documento(), keyid), "1 integra"},
+        {"BER con contenuto a segmenti", firma(documento(), streaming), "1 integra"},
         {"PEM", bytes(pem(semplice)), "1 integra"},
-        {"due firmatari", firmata(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
+        {"due firmatari", firma(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
          "1 integra; 1 integra"},
         {"contenitore MIME", bytes(mime_con(semplice)), "1 integra"},
         {"marca temporale", time_stamped_data(semplice), "1 integra"},
         {"busta annidata", firma(interna), "1 integra; 2 integra"},
 
         {"un byte del documento", altera_documento(semplice), "1 alterata: impronta del documento diversa"},
-        {"un byte del documento senza attributi", altera_documento(firmata(documento(), senza_attributi)),
+        {"un byte del documento senza attributi", altera_documento(firma(documento(), senza_attributi)),
          "1 alterata: firma non corrispondente"},
         {"un byte degli attributi firmati", altera_attributi(semplice), "1 alterata: firma non corrispondente"},
-        {"un byte degli attributi, RSA-PSS", altera_attributi(firmata(documento(), pss)),
+        {"un byte degli attributi, RSA-PSS", altera_attributi(firma(documento(), pss)),
          "1 alterata: firma non corrispondente"},
-        {"certificato scambiato", firmata(documento(), scambiato), "1 alterata: firma non corrispondente"},
+        {"certificato scambiato", firma(documento(), scambiato), "1 alterata: firma non corrispondente"},
         {"annidata, documento interno alterato prima della firma esterna", firma(altera_documento(interna)),
          "1 integra; 2 alterata: impronta del documento diversa"},
         {"annidata, attributi esterni alterati", altera_attributi(firma(interna)),
          "1 alterata: firma non corrispondente; 2 integra"},
 
-        {"senza certificati", firmata(documento(), senza_certificati), "1 non verificabile: certificato assente"},
+        {"senza certificati", firma(documento(), senza_certificati), "1 non verificabile: certificato assente"},
         {"chiave pubblica illeggibile", danneggia_certificato(semplice),
          "1 non verificabile: certificato danneggiato"},
         {"algoritmo d'impronta sconosciuto", impronta_sconosciuta(semplice),
          "1 non verificabile: algoritmo non supportato"},
-        {"firma detached: nessun livello", firmata(documento(), [] {
+        {"firma detached: nessun livello", firma(documento(), [] {
              OpzioniFirma o;
              o.detached = true;
              return o;
@@ -183,7 +181,8 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
 // answer added; inner levels follow with their own signers.
 TEST(Integrita, RecordDeiFirmatariPerLivello) {
     OpzioniFirma interna = con_firmatari({di_tipo(TipoChiave::EC, "Anna Bianchi", "0B")});
-    const Byte busta = firmata(firmata(documento(), interna), con_firmatari({di_tipo(TipoChiave::EC, "Mario Rossi", "0A")}));
+    const Byte busta =
+        firma(firma(documento(), interna), con_firmatari({di_tipo(TipoChiave::EC, "Mario Rossi", "0A")}));
     std::vector<InfoFirma> attesi = estrai_info_firma(Span(busta));
     ASSERT_EQ(attesi.size(), 1u);
     attesi[0].integrita = Integrita{StatoIntegrita::INTEGRA, "", 1};
@@ -256,12 +255,14 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
         for (std::size_t i = 0; i < buste.size(); ++i) {
             SCOPED_TRACE(nome + ", busta " + std::to_string(i + 1));
             const std::vector<Integrita> esiti = verifica_integrita(buste[i].busta.vista, buste[i].contenuto.vista);
-            const bool tutte_integre = !esiti.empty() && std::all_of(esiti.begin(), esiti.end(), [](const Integrita& e) {
-                return e.stato == StatoIntegrita::INTEGRA;
-            });
+            const bool tutte_integre =
+                !esiti.empty() && std::all_of(esiti.begin(), esiti.end(),
+                                              [](const Integrita& e) { return e.stato == StatoIntegrita::INTEGRA; });
             const Esito_openssl openssl = verifica_openssl(t, buste[i].busta.vista);
             std::string descritti;
-            for (const Integrita& e : esiti) descritti += std::string(nome_stato_integrita(e.stato)) + " " + e.motivo + "; ";
+            for (const Integrita& e : esiti) {
+                descritti += std::string(nome_stato_integrita(e.stato)) + " " + e.motivo + "; ";
+            }
             EXPECT_EQ(tutte_integre, openssl.verificata) << descritti << "\nopenssl: " << openssl.messaggio;
             ++livelli;
         }
