@@ -235,8 +235,8 @@ std::vector<std::uint8_t> leggi_file(const sfs::path& percorso) {
 }
 
 // Each envelope level of each corpus file: OpenSSL verifies it exactly when
-// every signer of the level is intact; where it does not, no signer of the
-// level is called intact.
+// every signer of the level is intact, and where it fails, the reason it
+// gives is the kind of answer some signer of the level gets.
 TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
     const char* cartella = std::getenv("ZOMIREL_CORPUS");
     if (cartella == nullptr || !sfs::exists(sfs::path(cartella) / "expected.json")) {
@@ -264,6 +264,16 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
                 descritti += std::string(nome_stato_integrita(e.stato)) + " " + e.motivo + "; ";
             }
             EXPECT_EQ(tutte_integre, openssl.verificata) << descritti << "\nopenssl: " << openssl.messaggio;
+            if (openssl.verificata) continue;
+            // A signature OpenSSL could not check, for want of its certificate
+            // or of a key it can decode, is not checkable here either; one it
+            // checked and refused is altered.
+            const bool indecidibile = openssl.messaggio.find("signer certificate not found") != std::string::npos ||
+                                      openssl.messaggio.find("decode error") != std::string::npos ||
+                                      openssl.messaggio.find("unsupported") != std::string::npos;
+            const StatoIntegrita attesa = indecidibile ? StatoIntegrita::NON_VERIFICABILE : StatoIntegrita::ALTERATA;
+            EXPECT_TRUE(std::any_of(esiti.begin(), esiti.end(), [&](const Integrita& e) { return e.stato == attesa; }))
+                << descritti << "\nopenssl: " << openssl.messaggio;
             ++livelli;
         }
     }
