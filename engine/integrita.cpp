@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/rsa.h>
@@ -46,6 +47,7 @@ struct Liberatore {
     void operator()(T* p) const { libera(p); }
 };
 using Chiave = std::shared_ptr<EVP_PKEY>;
+using Impronta = std::unique_ptr<EVP_MD, Liberatore<EVP_MD, EVP_MD_free>>;
 using ContestoImpronta = std::unique_ptr<EVP_MD_CTX, Liberatore<EVP_MD_CTX, EVP_MD_CTX_free>>;
 using Oggetto = std::unique_ptr<ASN1_OBJECT, Liberatore<ASN1_OBJECT, ASN1_OBJECT_free>>;
 
@@ -205,14 +207,16 @@ int nid_di(const Elemento& oid) {
     return oggetto ? OBJ_obj2nid(oggetto.get()) : NID_undef;
 }
 
-// A digest by its OID; a signature OID (sha256WithRSAEncryption) in its
-// place names the digest it carries, as some writers put it there.
-const EVP_MD* impronta_di(const Elemento& oid) {
+// A digest by its OID, fetched from the providers: one that OpenSSL knows
+// by name but does not compute (MD4 without the legacy provider) is null.
+// A signature OID (sha256WithRSAEncryption) in its place names the digest
+// it carries, as some writers put it there.
+Impronta impronta_di(const Elemento& oid) {
     const int nid = nid_di(oid);
-    if (const EVP_MD* md = EVP_get_digestbynid(nid)) return md;
+    const EVP_MD* md = EVP_get_digestbynid(nid);
     int nid_impronta = NID_undef;
-    if (OBJ_find_sigid_algs(nid, &nid_impronta, nullptr) == 1) return EVP_get_digestbynid(nid_impronta);
-    return nullptr;
+    if (md == nullptr && OBJ_find_sigid_algs(nid, &nid_impronta, nullptr) == 1) md = EVP_get_digestbynid(nid_impronta);
+    return Impronta(md ? EVP_MD_fetch(nullptr, EVP_MD_get0_name(md), nullptr) : nullptr);
 }
 
 // The messageDigest value among the signed attributes (RFC 5652 11.2).
@@ -270,13 +274,13 @@ bool chiave_della_famiglia(const EVP_PKEY* chiave, Famiglia famiglia) {
 // sha1, maskGenAlgorithm [1] DEFAULT mgf1SHA1, saltLength [2] DEFAULT 20,
 // trailerField [3] DEFAULT 1 }, each field EXPLICIT.
 struct ParametriPss {
-    const EVP_MD* impronta = EVP_sha1();
-    const EVP_MD* maschera = EVP_sha1();
+    Impronta impronta;  // of the signature
+    Impronta maschera;  // of MGF1
     long sale = 20;
 };
 
 // A HashAlgorithm, AlgorithmIdentifier SEQUENCE { OID, parameters }.
-bool leggi_algoritmo_impronta(Lettore& campi, const EVP_MD*& out) {
+bool leggi_algoritmo_impronta(Lettore& campi, Impronta& out) {
     Lettore algoritmo;
     Elemento oid;
     if (!campi.leggi(ber::SEQUENCE, algoritmo) || !algoritmo.leggi(ber::OID, oid)) return false;
@@ -284,7 +288,7 @@ bool leggi_algoritmo_impronta(Lettore& campi, const EVP_MD*& out) {
     return out != nullptr;
 }
 
-bool leggi_impronta_pss(Lettore& campi, const EVP_MD*& out) {
+bool leggi_impronta_pss(Lettore& campi, Impronta& out) {
     Lettore esplicito;
     return campi.leggi(contesto(0, true), esplicito) && leggi_algoritmo_impronta(esplicito, out);
 }
@@ -302,7 +306,7 @@ bool leggi_numero_pss(Lettore& campi, std::uint32_t n, long& out) {
 }
 
 // MaskGenAlgorithm: mgf1 with its HashAlgorithm as parameters.
-bool leggi_maschera_pss(Lettore& campi, const EVP_MD*& out) {
+bool leggi_maschera_pss(Lettore& campi, Impronta& out) {
     Lettore esplicito, algoritmo;
     Elemento oid;
     return campi.leggi(contesto(1, true), esplicito) && esplicito.leggi(ber::SEQUENCE, algoritmo) &&
@@ -319,19 +323,22 @@ bool leggi_parametri_pss(Span parametri, ParametriPss& out) {
     if (campi.inizia_con(contesto(2, true)) && !leggi_numero_pss(campi, 2, out.sale)) return false;
     long coda = 1;
     if (campi.inizia_con(contesto(3, true)) && !leggi_numero_pss(campi, 3, coda)) return false;
-    return coda == 1 && campi.vuoto();
+    if (!out.impronta) out.impronta.reset(EVP_MD_fetch(nullptr, "SHA1", nullptr));
+    if (!out.maschera) out.maschera.reset(EVP_MD_fetch(nullptr, "SHA1", nullptr));
+    return coda == 1 && campi.vuoto() && out.impronta && out.maschera;
 }
 
 // The signature over `firmati`; false when it does not verify with this key.
 bool firma_corrisponde(const Firmatario& f, EVP_PKEY* chiave, const EVP_MD* md, const ParametriPss* pss, Span firmati) {
     const ContestoImpronta contesto_firma(EVP_MD_CTX_new());
     EVP_PKEY_CTX* contesto_chiave = nullptr;
+    const EVP_MD* impronta = pss ? pss->impronta.get() : md;
     if (!contesto_firma ||
-        EVP_DigestVerifyInit(contesto_firma.get(), &contesto_chiave, pss ? pss->impronta : md, nullptr, chiave) != 1) {
+        EVP_DigestVerifyInit(contesto_firma.get(), &contesto_chiave, impronta, nullptr, chiave) != 1) {
         return false;
     }
     if (pss && (EVP_PKEY_CTX_set_rsa_padding(contesto_chiave, RSA_PKCS1_PSS_PADDING) != 1 ||
-                EVP_PKEY_CTX_set_rsa_mgf1_md(contesto_chiave, pss->maschera) != 1 ||
+                EVP_PKEY_CTX_set_rsa_mgf1_md(contesto_chiave, pss->maschera.get()) != 1 ||
                 EVP_PKEY_CTX_set_rsa_pss_saltlen(contesto_chiave, static_cast<int>(pss->sale)) != 1)) {
         return false;
     }
@@ -361,7 +368,7 @@ std::vector<std::uint8_t> attributi_come_set(const Elemento& attributi) {
 
 Integrita verifica_firmatario(const Firmatario& f, const std::vector<CertificatoChiave>& certificati,
                               Span contenuto) {
-    const EVP_MD* md = impronta_di(f.algoritmo_impronta);
+    const Impronta md = impronta_di(f.algoritmo_impronta);
     const Famiglia famiglia = famiglia_di(nid_di(f.algoritmo_firma));
     ParametriPss pss;
     if (md == nullptr || famiglia == Famiglia::ALTRA ||
@@ -375,13 +382,14 @@ Integrita verifica_firmatario(const Firmatario& f, const std::vector<Certificato
     if (!chiave_della_famiglia(chiave.get(), famiglia)) return alterata(FIRMA_DIVERSA);
     const ParametriPss* parametri = famiglia == Famiglia::PSS ? &pss : nullptr;
     if (!f.attributi) {
-        return firma_corrisponde(f, chiave.get(), md, parametri, contenuto) ? integra() : alterata(FIRMA_DIVERSA);
+        return firma_corrisponde(f, chiave.get(), md.get(), parametri, contenuto) ? integra()
+                                                                                  : alterata(FIRMA_DIVERSA);
     }
     const std::optional<Span> attesa = impronta_firmata(*f.attributi);
     if (!attesa) return non_verificabile(SENZA_IMPRONTA);
-    if (!stessa_impronta(contenuto, md, *attesa)) return alterata(IMPRONTA_DIVERSA);
+    if (!stessa_impronta(contenuto, md.get(), *attesa)) return alterata(IMPRONTA_DIVERSA);
     const std::vector<std::uint8_t> firmati = attributi_come_set(*f.attributi);
-    return firma_corrisponde(f, chiave.get(), md, parametri, firmati) ? integra() : alterata(FIRMA_DIVERSA);
+    return firma_corrisponde(f, chiave.get(), md.get(), parametri, firmati) ? integra() : alterata(FIRMA_DIVERSA);
 }
 
 void verifica_signed_data(const Bytes& dati, Span contenuto, std::vector<Integrita>& out) {
@@ -420,6 +428,9 @@ std::vector<Integrita> verifica_integrita(Span busta, Span contenuto) {
     } catch (...) {
         // Out of memory half-way: the signers not reached get no answer.
     }
+    // A refused signature or key leaves OpenSSL's reasons queued on this
+    // thread; they are answered here and must not reach a later caller.
+    ERR_clear_error();
     return out;
 }
 

@@ -89,6 +89,19 @@ Byte impronta_sconosciuta(const Byte& busta) {
     return out;
 }
 
+// MD5 becomes MD4 wherever it is named (their OIDs differ in the last
+// byte): a digest OpenSSL knows by name but computes only with its legacy
+// provider, which is not loaded.
+Byte in_md4(const Byte& busta) {
+    const Byte md5 = oid("1.2.840.113549.2.5");
+    Byte out = busta;
+    for (auto i = std::search(out.begin(), out.end(), md5.begin(), md5.end()); i != out.end();
+         i = std::search(i + 1, out.end(), md5.begin(), md5.end())) {
+        i[static_cast<std::ptrdiff_t>(md5.size()) - 1] = 0x04;
+    }
+    return out;
+}
+
 Certificato di_tipo(TipoChiave tipo, std::string cn = "Mario Rossi", std::string seriale = "01") {
     OpzioniCertificato o;
     o.chiave = tipo;
@@ -115,6 +128,8 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
     senza_attributi.senza_attributi = true;
     OpzioniFirma pss = con_firmatari({di_tipo(TipoChiave::RSA)});
     pss.pss = true;
+    OpzioniFirma md5 = con_firmatari({di_tipo(TipoChiave::RSA)});
+    md5.impronta = EVP_md5();
     OpzioniFirma keyid;
     keyid.keyid = true;
     OpzioniFirma streaming;
@@ -139,6 +154,7 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
         {"DSA", firma(documento(), con_firmatari({di_tipo(TipoChiave::DSA)})), "1 integra"},
         {"senza attributi firmati", firma(documento(), senza_attributi), "1 integra"},
         {"subjectKeyIdentifier", firma(documento(), keyid), "1 integra"},
+        {"MD5", firma(documento(), md5), "1 integra"},
         {"BER con contenuto a segmenti", firma(documento(), streaming), "1 integra"},
         {"PEM", bytes(pem(semplice)), "1 integra"},
         {"due firmatari", firma(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
@@ -163,6 +179,8 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
         {"chiave pubblica illeggibile", danneggia_certificato(semplice),
          "1 non verificabile: certificato danneggiato"},
         {"algoritmo d'impronta sconosciuto", impronta_sconosciuta(semplice),
+         "1 non verificabile: algoritmo non supportato"},
+        {"algoritmo d'impronta che OpenSSL non calcola", in_md4(firma(documento(), md5)),
          "1 non verificabile: algoritmo non supportato"},
         {"firma detached: nessun livello", firma(documento(), [] {
              OpzioniFirma o;

@@ -184,7 +184,8 @@ Byte firma(const Byte& documento, const OpzioniFirma& o) {
     if (o.senza_attributi) flag_firmatario |= CMS_NOATTR;
     if (o.pss) flag_firmatario |= CMS_KEY_PARAM;
     for (const Certificato& f : firmatari) {
-        CMS_SignerInfo* si = CMS_add1_signer(cms.get(), f.cert.get(), f.chiave.get(), EVP_sha256(), flag_firmatario);
+        CMS_SignerInfo* si = CMS_add1_signer(cms.get(), f.cert.get(), f.chiave.get(),
+                                             o.impronta ? o.impronta : EVP_sha256(), flag_firmatario);
         verifica(si != nullptr, "CMS_add1_signer");
         if (o.pss && EVP_PKEY_is_a(f.chiave.get(), "RSA")) {
             verifica(EVP_PKEY_CTX_set_rsa_padding(CMS_SignerInfo_get0_pkey_ctx(si), RSA_PKCS1_PSS_PADDING) == 1,

@@ -54,6 +54,7 @@ struct OpzioniFirma {
     bool keyid = false;      // sid as subjectKeyIdentifier
     bool pss = false;        // RSA signers sign with RSASSA-PSS instead of PKCS #1 v1.5
     bool senza_attributi = false;  // no signed attributes: the signature covers the document
+    const EVP_MD* impronta = nullptr;  // digest of every signer; null: SHA-256
     std::vector<Certificato> certificati_extra{};
 };
 
