@@ -36,6 +36,7 @@ struct Integrita {
 // Each SignerInfo of the SignedData ContentInfo `busta`, in order, checked
 // against `contenuto`, the eContent octets it carries; all at level 1.
 // Empty when the envelope has no readable signerInfos.
+// These functions may run on several threads at once.
 std::vector<Integrita> verifica_integrita(Span busta, Span contenuto);
 
 // The signer records of each envelope passed through, outermost first, each
