@@ -70,6 +70,8 @@ n_openssl=$(wc -l <"$lista_openssl")
 c_cp_albero()  { cp -r "$albero" "$1"; }
 c_estrai()     { "$misura" estrai "$albero" "$1" >"$ws/interno"; }
 c_estrai_firmatari() { "$misura" estrai "$albero_firmatari" "$1" >"$ws/interno"; }
+c_estrai_verifica() { "$misura" estrai "$albero" "$1" --verifica >"$ws/interno"; }
+c_estrai_verifica_firmatari() { "$misura" estrai "$albero_firmatari" "$1" --verifica >"$ws/interno"; }
 c_openssl()    {
   mkdir "$1"
   local i=0 forma f
@@ -136,6 +138,13 @@ verifica_estrazione() {
     fi
     rm -rf "$ws/verifica" "$ws/atteso"
   done
+  # With the check every signature is found intact, so the timing is of real checks.
+  riga=$("$misura" estrai "$albero" "$ws/verifica" --verifica) || die "l'estrazione con verifica non è riuscita: $riga"
+  case "$riga" in
+    *" integre=$n_file") ;;
+    *) die "firme non tutte integre: $riga" ;;
+  esac
+  rm -rf "$ws/verifica"
   riga=$("$misura" estrai "$cartella_grande" "$ws/verifica") || die "la busta grande non è estratta: $riga"
   [ "$(stat -c %s "$ws/verifica/grande.bin")" -eq "$grande" ] || die "documento grande di dimensione errata"
   rm -rf "$ws/verifica"
@@ -144,7 +153,7 @@ verifica_estrazione() {
 echo "Verifica dell'estrazione ..."
 verifica_estrazione
 echo "Misure: $ripetizioni ripetizioni alternate dopo un giro di riscaldamento ..."
-confronta cp_albero estrai estrai_firmatari openssl
+confronta cp_albero estrai estrai_verifica estrai_firmatari estrai_verifica_firmatari openssl
 confronta find analizza
 confronta cp_grande estrai_grande
 
@@ -156,6 +165,8 @@ rapporto() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 t_cp=$(m cp_albero); t_estrai=$(m estrai); ti_estrai=$(mi estrai)
 t_firmatari=$(m estrai_firmatari); ti_firmatari=$(mi estrai_firmatari)
+t_verifica=$(m estrai_verifica); ti_verifica=$(mi estrai_verifica)
+t_verifica_firmatari=$(m estrai_verifica_firmatari); ti_verifica_firmatari=$(mi estrai_verifica_firmatari)
 t_openssl_sub=$(m openssl)
 t_openssl=$(awk -v t="$t_openssl_sub" -v a="$n_openssl" -v b="$n_file" 'BEGIN { printf "%.6f", t * b / a }')
 t_find=$(m find); t_analizza=$(m analizza); ti_analizza=$(mi analizza)
@@ -172,6 +183,8 @@ printf '%-44s %12s %12s\n' "misura" "processo" "chiamata"
 printf '%-44s %12.3f\n' "cp -r albero ($n_file file)" "$t_cp"
 printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero (1 firmatario)" "$t_estrai" "$ti_estrai"
 printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero ($n_file firmatari)" "$t_firmatari" "$ti_firmatari"
+printf '%-44s %12.3f %12.3f\n' "elabora_cartella albero, con verifica" "$t_verifica" "$ti_verifica"
+printf '%-44s %12.3f %12.3f\n' "elabora_cartella verifica, $n_file firmatari" "$t_verifica_firmatari" "$ti_verifica_firmatari"
 printf '%-44s %12.3f\n' "openssl cms, $n_openssl file" "$t_openssl_sub"
 printf '%-44s %12.3f\n' "openssl cms, riportato a $n_file file" "$t_openssl"
 printf '%-44s %12.3f\n' "find albero -type f | wc -l" "$t_find"
@@ -183,6 +196,9 @@ printf '%-44s %12s %12s %12s\n' "rapporto" "processo" "chiamata" "obiettivo"
 printf '%-44s %12s %12s %12s\n' "estrazione / cp -r" "$(rapporto "$t_estrai" "$t_cp")" "$(rapporto "$ti_estrai" "$t_cp")" "<= 1.5"
 printf '%-44s %12s %12s %12s\n' "estrazione, $n_file firmatari / cp -r" "$(rapporto "$t_firmatari" "$t_cp")" "$(rapporto "$ti_firmatari" "$t_cp")" "-"
 printf '%-44s %12s %12s %12s\n' "ciclo openssl / estrazione" "$(rapporto "$t_openssl" "$t_estrai")" "$(rapporto "$t_openssl" "$ti_estrai")" ">= 30"
+printf '%-44s %12s %12s %12s\n' "con verifica / senza" "$(rapporto "$t_verifica" "$t_estrai")" "$(rapporto "$ti_verifica" "$ti_estrai")" "-"
+printf '%-44s %12s %12s %12s\n' "con verifica / senza, $n_file firmatari" "$(rapporto "$t_verifica_firmatari" "$t_firmatari")" "$(rapporto "$ti_verifica_firmatari" "$ti_firmatari")" "-"
+printf '%-44s %12s %12s %12s\n' "ciclo openssl / estrazione con verifica" "$(rapporto "$t_openssl" "$t_verifica")" "$(rapporto "$t_openssl" "$ti_verifica")" "-"
 printf '%-44s %12s %12s %12s\n' "analisi / find | wc" "$(rapporto "$t_analizza" "$t_find")" "$(rapporto "$ti_analizza" "$t_find")" "<= 1.5"
 printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.5"
 echo

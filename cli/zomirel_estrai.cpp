@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view PROGRAMMA = "zomirel-estrai";
 
 constexpr std::string_view AIUTO =
-    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... PERCORSO...\n"
+    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... [--verify] PERCORSO...\n"
     "\n"
     "Estrae i documenti contenuti nei file firmati (.p7m, .m7m, .tsd) e li scrive\n"
     "in una cartella di uscita che riproduce l'albero di origine. I file di origine\n"
@@ -42,6 +42,9 @@ constexpr std::string_view AIUTO =
     "  --json          stampa il risultato completo come oggetto JSON\n"
     "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
     "                  uscita e ne stampa il percorso (ripetibile)\n"
+    "  --verify        controlla anche l'integrità di ogni firma, a ogni livello di\n"
+    "                  busta: integra, alterata o non verificabile, con il motivo\n"
+    "                  (non è una validazione: nessuna catena di fiducia né revoca)\n"
     "  -h, --help      mostra questo aiuto\n"
     "\n"
     "Ctrl-C interrompe l'elaborazione dopo il file in corso.\n"
@@ -59,6 +62,7 @@ struct Comando {
     std::string out;
     bool copia_altri = true;
     bool json = false;
+    bool verifica = false;
     bool aiuto = false;
     bool report_txt = false;
     bool report_pdf = false;
@@ -81,6 +85,8 @@ Esito<Comando> leggi_comando(int argc, char** argv) {
             comando.copia_altri = false;
         } else if (arg == "--json") {
             comando.json = true;
+        } else if (arg == "--verify") {
+            comando.verifica = true;
         } else if (arg == "--out") {
             if (++i == argc) return Errore{"l'opzione --out richiede una cartella"};
             comando.out = argv[i];
@@ -164,8 +170,20 @@ std::string riga_testo(const RigaRisultato& riga) {
     return stato + "  " + riga.rel + ": " + riga.dettaglio;
 }
 
+// "  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)".
+std::string riga_integrita(const InfoFirma& firma, const Integrita& integrita) {
+    std::string testo = "  firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " +
+                        std::string(nome_stato_integrita(integrita.stato));
+    return integrita.motivo.empty() ? testo : testo + " (" + integrita.motivo + ")";
+}
+
 void stampa_testo(const RisultatoEstrazione& risultato) {
-    for (const RigaRisultato& riga : risultato.righe) std::cout << riga_testo(riga) << '\n';
+    for (const RigaRisultato& riga : risultato.righe) {
+        std::cout << riga_testo(riga) << '\n';
+        for (const InfoFirma& firma : riga.firme) {
+            if (firma.integrita) std::cout << riga_integrita(firma, *firma.integrita) << '\n';
+        }
+    }
     std::cout << "Estratti: " << risultato.estratti << ", copiati: " << risultato.copiati
               << ", saltati: " << risultato.saltati << ", errori: " << risultato.errori << '\n'
               << "Cartella di uscita: " << risultato.percorso_uscita << '\n';
@@ -180,6 +198,11 @@ nlohmann::ordered_json json_firma(const InfoFirma& firma) {
     j["nome"] = firma.nome;
     j["valida"] = firma.valida ? nlohmann::ordered_json(*firma.valida) : nlohmann::ordered_json(nullptr);
     j["scade"] = firma.scade;
+    if (firma.integrita) {
+        j["integrita"] = {{"stato", nome_stato_integrita(firma.integrita->stato)},
+                          {"motivo", firma.integrita->motivo},
+                          {"livello", firma.integrita->livello}};
+    }
     return j;
 }
 
@@ -256,6 +279,7 @@ int esegui(int argc, char** argv) {
     opzioni.cancel_event = installa_interruzione();
     opzioni.out_dir = comando.out;
     opzioni.copia_altri = comando.copia_altri;
+    opzioni.verifica_integrita = comando.verifica;
     if (::isatty(STDERR_FILENO)) opzioni.progress_callback = BarraAvanzamento{};
 
     const std::vector<std::filesystem::path> percorsi(comando.percorsi.begin(), comando.percorsi.end());

@@ -17,19 +17,20 @@ bool leggi_ottetti(const Bytes& campo, Bytes& out) {
 
 // A document that is itself a SignedData is unwrapped in turn; anything
 // else, or an inner envelope that fails, is the document as it stands.
-Bytes documento_annidato(const Bytes& ottetti, int profondita) {
+Bytes documento_annidato(const Bytes& ottetti, int profondita, BusteAttraversate* attraversate) {
     cms::ContentInfo info;
     std::string errore;
     if (!cms::leggi_content_info(ottetti.vista, info, errore) ||
         !cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA)) {
         return ottetti;
     }
-    Esito<Bytes> interno = _estrai_contenuto(ottetti, profondita + 1);
+    Esito<Bytes> interno = _estrai_contenuto(ottetti, profondita + 1, attraversate);
     return interno.ok() ? std::move(interno).valore() : ottetti;
 }
 
 // RFC 5652 5.2: the document is the eContent of encapContentInfo.
-Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& info, int profondita) {
+Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& info, int profondita,
+                                   BusteAttraversate* attraversate) {
     cms::SignedData firmati;
     std::string errore;
     if (!info.contenuto) return Errore{"Busta non leggibile (SignedData): contenuto assente"};
@@ -40,32 +41,33 @@ Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& in
         return Errore{"Contenuto non leggibile in questo file"};
     }
     if (ottetti.vista.empty()) return Errore{"Contenuto vuoto o non valido"};
-    return documento_annidato(ottetti, profondita);
+    if (attraversate) attraversate->push_back({dati, ottetti});
+    return documento_annidato(ottetti, profondita, attraversate);
 }
 
 }  // namespace
 
 Esito<Bytes> estrai_contenuto(Span data) { return _estrai_contenuto(Bytes::di(data), 0); }
 
-Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita) {
-    return _estrai_decodificati(_forse_base64(data), profondita);
+Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita, BusteAttraversate* attraversate) {
+    return _estrai_decodificati(_forse_base64(data), profondita, attraversate);
 }
 
-Esito<Bytes> _estrai_decodificati(const Bytes& dati, int profondita) {
+Esito<Bytes> _estrai_decodificati(const Bytes& dati, int profondita, BusteAttraversate* attraversate) {
     if (profondita > PROFONDITA_BUSTE) return Errore{"Busta non leggibile: troppi livelli annidati"};
     cms::ContentInfo info;
     std::string errore;
     const bool busta = cms::leggi_content_info(dati.vista, info, errore);
     // A DER envelope can carry MIME header text within its first bytes (a
     // signed e-mail message); only data that is no envelope is MIME.
-    if (!busta && _sembra_mime(dati.vista)) return _estrai_da_mime(dati, profondita);
+    if (!busta && _sembra_mime(dati.vista)) return _estrai_da_mime(dati, profondita, attraversate);
     if (!busta) return Errore{errore};
-    if (cms::stesso_oid(info.tipo, cms::OID_TSD)) return _estrai_da_marca_temporale(dati, profondita);
+    if (cms::stesso_oid(info.tipo, cms::OID_TSD)) return _estrai_da_marca_temporale(dati, profondita, attraversate);
     if (!cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA)) return Errore{"Non è una busta CAdES valida"};
-    return estrai_da_signed_data(dati, info, profondita);
+    return estrai_da_signed_data(dati, info, profondita, attraversate);
 }
 
-Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita) {
+Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita, BusteAttraversate* attraversate) {
     cms::ContentInfo info;
     std::string errore;
     if (!cms::leggi_content_info(raw.vista, info, errore)) return Errore{errore};
@@ -77,7 +79,7 @@ Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita) {
     Bytes ottetti;
     if (!ber::ottetti(*marca.contenuto, ottetti, raw)) return Errore{"Marca temporale non leggibile"};
     if (ottetti.vista.empty()) return Errore{"Marca temporale senza documento incorporato"};
-    return documento_annidato(ottetti, profondita);
+    return documento_annidato(ottetti, profondita, attraversate);
 }
 
 }  // namespace zomirel

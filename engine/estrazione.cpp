@@ -8,6 +8,7 @@
 #include "engine/cammino.h"
 #include "engine/costanti.h"
 #include "engine/file_sistema.h"
+#include "engine/integrita.h"
 #include "engine/nomi.h"
 
 namespace zomirel {
@@ -65,8 +66,12 @@ fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorg
 // removed while the batch runs, and the files after that still find their place.
 class Lotto {
 public:
-    Lotto(path root, path uscita, bool copia_altri)
-        : root_(std::move(root)), uscita_(std::move(uscita)), copia_altri_(copia_altri), ultima_cartella_(uscita_) {}
+    Lotto(path root, path uscita, const OpzioniEstrazione& opzioni)
+        : root_(std::move(root)),
+          uscita_(std::move(uscita)),
+          copia_altri_(opzioni.copia_altri),
+          verifica_(opzioni.verifica_integrita),
+          ultima_cartella_(uscita_) {}
 
     RigaRisultato elabora(const path& file) {
         Posizione posizione = posizione_di(file, root_, uscita_);
@@ -111,7 +116,8 @@ private:
         if (!contenuto.ok()) return errore_di(contenuto);
         // Decoded once: the signers are read from the same envelope.
         const Bytes dati = _forse_base64(Bytes::di(contenuto.valore().dati()));
-        const Esito<Bytes> documento = _estrai_decodificati(dati, 0);
+        BusteAttraversate buste;
+        const Esito<Bytes> documento = _estrai_decodificati(dati, 0, verifica_ ? &buste : nullptr);
         if (!documento.ok()) return errore_di(documento);
         Esito<fs::FileUscita> uscita = crea_uscita(destinazione, nome_documento);
         if (!uscita.ok()) return errore_di(uscita);
@@ -120,7 +126,7 @@ private:
                                                 documento.valore().vista)) {
             return *f;
         }
-        firme = estrai_info_firma(dati.vista);
+        firme = verifica_ ? firme_verificate(buste) : estrai_info_firma(dati.vista);
         // Checked last: the signers are read from the source too.
         if (fs::Fallimento f = contenuto.valore().verifica(sorgente.valore())) return *f;
         if (fs::Fallimento f = file_uscita.chiudi()) return *f;
@@ -145,6 +151,7 @@ private:
     path root_;
     path uscita_;
     bool copia_altri_;
+    bool verifica_;
     path ultima_cartella_;
 };
 
@@ -202,7 +209,7 @@ Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<pa
     risultato.percorso_uscita = uscita.native();
     risultato.cartella_origine = root.native();
     risultato.totale = file_list.size();
-    Lotto lotto(root, uscita, opzioni.copia_altri);
+    Lotto lotto(root, uscita, opzioni);
     for (std::size_t i = 0; i < file_list.size(); ++i) {
         if (opzioni.cancel_event && opzioni.cancel_event->load()) {
             risultato.annullato = true;

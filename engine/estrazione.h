@@ -55,6 +55,10 @@ struct OpzioniEstrazione {
     std::string out_dir;
     // Copy unsigned files (true) or skip them (false).
     bool copia_altri = true;
+    // Check each signer's signature against the bytes it signed (see
+    // integrita.h): the signer records then cover every envelope on the way
+    // to the document, each with its `integrita`.
+    bool verifica_integrita = false;
 };
 
 // The whole tree under a folder. Fails only when the output root cannot be created.

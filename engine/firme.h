@@ -8,16 +8,19 @@
 #include <openssl/x509.h>
 
 #include "engine/bytes.h"
+#include "engine/integrita.h"
 
 namespace zomirel {
 
 // One signer. `valida` is absent when no certificate matches or the expiry
 // cannot be compared; `scade` is the UTC date of notAfter as dd/mm/yyyy,
 // "?" without a certificate, the time's full text when it is no date.
+// `integrita` is present only when the signature was checked.
 struct InfoFirma {
     std::string nome;
     std::optional<bool> valida;
     std::string scade;
+    std::optional<Integrita> integrita{};
 
     bool operator==(const InfoFirma&) const = default;
 };

@@ -275,7 +275,7 @@ bool _sembra_mime(Span raw) {
     return testo.find("mime-version:") != std::string::npos || testo.find("content-type:") != std::string::npos;
 }
 
-Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
+Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate* attraversate) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
     avvia_gmime();
@@ -293,7 +293,7 @@ Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita) {
     for (GMimePart* parte : candidati(g_mime_message_get_mime_part(messaggio.get()))) {
         std::vector<std::uint8_t> contenuto = corpo(parte);
         if (contenuto.empty()) continue;
-        Esito<Bytes> esito = _estrai_contenuto(Bytes::possedute(std::move(contenuto)), profondita + 1);
+        Esito<Bytes> esito = _estrai_contenuto(Bytes::possedute(std::move(contenuto)), profondita + 1, attraversate);
         if (esito.ok()) return esito;
     }
     return nessuna;

@@ -1,5 +1,6 @@
 #pragma once
 // MIME containers (RFC 2045/2046) that carry a signed envelope.
+#include "engine/busta.h"
 #include "engine/bytes.h"
 #include "engine/esito.h"
 
@@ -11,6 +12,7 @@ bool _sembra_mime(Span raw);
 
 // The document of the first candidate entity that unwraps, or the error
 // "Contenitore MIME senza busta firmata leggibile".
-Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita);
+// `attraversate` as for _estrai_contenuto.
+Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate* attraversate = nullptr);
 
 }  // namespace zomirel

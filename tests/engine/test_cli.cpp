@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,38 @@ TEST(RigaDiComando, AiutoInItaliano) {
     EXPECT_EQ(e.codice, 0);
     EXPECT_TRUE(e.out.starts_with("Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]..."))
         << e.out;
+}
+
+// The answer of each signer, on one line under its file in the text and
+// as an "integrita" object in the JSON; absent without --verify.
+TEST(RigaDiComando, VerificaDelleFirme) {
+    CartellaTemporanea t;
+    const prova::Byte documento = prova::bytes("pdf da firmare");
+    prova::Byte alterata = prova::firma(documento);
+    *std::search(alterata.begin(), alterata.end(), documento.begin(), documento.end()) ^= 0x01;
+    prova::scrivi(t / "in/buono.pdf.p7m", prova::firma(prova::firma(documento)));
+    prova::scrivi(t / "in/rotto.pdf.p7m", alterata);
+    const Esecuzione testo = esegui(t, {"--verify", (t / "in").native()});
+    EXPECT_EQ(testo.codice, 0) << testo.err;
+    const sfs::path uscita = t / "in/ZoMirel_Estratti";
+    EXPECT_NE(testo.out.find("ESTRATTO  buono.pdf.p7m  -> " + (uscita / "buono.pdf").native() +
+                             "\n  firma di Mario Rossi, busta 1: integra\n  firma di Mario Rossi, busta 2: integra\n"),
+              std::string::npos)
+        << testo.out;
+    EXPECT_NE(testo.out.find("ESTRATTO  rotto.pdf.p7m  -> " + (uscita / "rotto.pdf").native() +
+                             "\n  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)\n"),
+              std::string::npos)
+        << testo.out;
+
+    const Esecuzione json =
+        esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in/rotto.pdf.p7m").native()});
+    EXPECT_EQ(json.codice, 0) << json.err;
+    EXPECT_EQ(ordered_json::parse(json.out)["righe"][0]["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi",
+        "valida":true,"scade":"31/12/2030","integrita":{"stato":"alterata","motivo":"impronta del documento diversa",
+        "livello":1}}])"));
+
+    const Esecuzione senza = esegui(t, {"--out", (t / "senza").native(), (t / "in").native()});
+    EXPECT_EQ(senza.out.find("firma di"), std::string::npos) << senza.out;
 }
 
 TEST(RigaDiComando, ReportNellaCartellaDiUscita) {

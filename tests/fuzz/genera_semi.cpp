@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         const Semi der = buste(), b64 = testi_base64(), mime = contenitori_mime();
         scrivi_semi(radice / "estrai_contenuto", unione({der, b64, mime}));
         scrivi_semi(radice / "estrai_info_firma", unione({der, b64}));
+        scrivi_semi(radice / "verifica_firme", unione({der, b64, mime}));
         scrivi_semi(radice / "forse_base64", b64);
         scrivi_semi(radice / "mime", mime);
         scrivi_semi(radice / "ber", der);

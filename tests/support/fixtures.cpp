@@ -5,8 +5,10 @@
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/cms.h>
+#include <openssl/dsa.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
+#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
 namespace zomirel::prova {
@@ -51,6 +53,39 @@ std::shared_ptr<EVP_PKEY> chiave_ec() {
     return possiedi<EVP_PKEY, EVP_PKEY_free>(EVP_EC_gen("P-256"), "EVP_EC_gen");
 }
 
+// DSA needs domain parameters first, which take a while to generate.
+std::shared_ptr<EVP_PKEY> genera_dsa() {
+    using Contesto = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
+    Contesto parametri(EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr), &EVP_PKEY_CTX_free);
+    EVP_PKEY* dominio = nullptr;
+    verifica(parametri && EVP_PKEY_paramgen_init(parametri.get()) == 1 &&
+                 EVP_PKEY_CTX_set_dsa_paramgen_bits(parametri.get(), 2048) == 1 &&
+                 EVP_PKEY_paramgen(parametri.get(), &dominio) == 1,
+             "EVP_PKEY_paramgen");
+    const auto dominio_posseduto = possiedi<EVP_PKEY, EVP_PKEY_free>(dominio, "EVP_PKEY_paramgen");
+    Contesto chiavi(EVP_PKEY_CTX_new(dominio, nullptr), &EVP_PKEY_CTX_free);
+    EVP_PKEY* chiave = nullptr;
+    verifica(chiavi && EVP_PKEY_keygen_init(chiavi.get()) == 1 && EVP_PKEY_keygen(chiavi.get(), &chiave) == 1,
+             "EVP_PKEY_keygen");
+    return possiedi<EVP_PKEY, EVP_PKEY_free>(chiave, "EVP_PKEY_keygen");
+}
+
+// RSA and DSA keys are slow to make, so each is made once.
+std::shared_ptr<EVP_PKEY> chiave_di(TipoChiave tipo) {
+    switch (tipo) {
+        case TipoChiave::EC: break;
+        case TipoChiave::RSA: {
+            static const auto rsa = possiedi<EVP_PKEY, EVP_PKEY_free>(EVP_RSA_gen(2048), "EVP_RSA_gen");
+            return rsa;
+        }
+        case TipoChiave::DSA: {
+            static const auto dsa = genera_dsa();
+            return dsa;
+        }
+    }
+    return chiave_ec();
+}
+
 void imposta_tempo(ASN1_TIME* t, const std::string& testo) {
     if (ASN1_TIME_set_string(t, testo.c_str()) == 1) return;
     // Not a valid time: store the text as it is, typed by its length.
@@ -80,7 +115,7 @@ void aggiungi_campo(X509_NAME* nome, const std::string& campo, const std::string
 // Issued by `emittente`, or self-signed when it is null.
 Certificato crea(const OpzioniCertificato& o, const Certificato* emittente) {
     Certificato c;
-    c.chiave = chiave_ec();
+    c.chiave = chiave_di(o.chiave);
     c.cert = possiedi<X509, X509_free>(X509_new(), "X509_new");
     X509* x = c.cert.get();
     verifica(X509_set_version(x, X509_VERSION_3) == 1, "X509_set_version");
@@ -146,9 +181,16 @@ Byte firma(const Byte& documento, const OpzioniFirma& o) {
     unsigned int flag_firmatario = flag;
     if (o.keyid) flag_firmatario |= CMS_USE_KEYID;
     if (o.senza_certificati) flag_firmatario |= CMS_NOCERTS;
+    if (o.senza_attributi) flag_firmatario |= CMS_NOATTR;
+    if (o.pss) flag_firmatario |= CMS_KEY_PARAM;
     for (const Certificato& f : firmatari) {
-        verifica(CMS_add1_signer(cms.get(), f.cert.get(), f.chiave.get(), EVP_sha256(), flag_firmatario) != nullptr,
-                 "CMS_add1_signer");
+        CMS_SignerInfo* si = CMS_add1_signer(cms.get(), f.cert.get(), f.chiave.get(),
+                                             o.impronta ? o.impronta : EVP_sha256(), flag_firmatario);
+        verifica(si != nullptr, "CMS_add1_signer");
+        if (o.pss && EVP_PKEY_is_a(f.chiave.get(), "RSA")) {
+            verifica(EVP_PKEY_CTX_set_rsa_padding(CMS_SignerInfo_get0_pkey_ctx(si), RSA_PKCS1_PSS_PADDING) == 1,
+                     "EVP_PKEY_CTX_set_rsa_padding");
+        }
     }
     for (const Certificato& extra : o.certificati_extra) {
         verifica(CMS_add1_cert(cms.get(), extra.cert.get()) == 1, "CMS_add1_cert");

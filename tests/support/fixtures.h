@@ -22,7 +22,11 @@ struct Certificato {
     std::shared_ptr<EVP_PKEY> chiave;
 };
 
+// The key of a certificate's subject.
+enum class TipoChiave { EC, RSA, DSA };
+
 struct OpzioniCertificato {
+    TipoChiave chiave = TipoChiave::EC;  // EC: a new P-256 key; RSA, DSA: one key per process
     std::string cn = "Mario Rossi";
     std::string seriale_hex = "01";               // any length
     std::string scadenza = "20301231235959Z";     // notAfter: GeneralizedTime, or UTCTime "YYMMDDHHMMSSZ"
@@ -31,7 +35,7 @@ struct OpzioniCertificato {
     std::optional<Certificato> emittente{};  // absent: the test CA
 };
 
-// A certificate with an EC P-256 key, issued by the test CA (made once per
+// A certificate with a key of the given type, issued by the test CA (made once per
 // process) unless another issuer is given. A `scadenza` that OpenSSL
 // rejects as a time is stored as it is, so tests can carry times outside
 // the calendar. Every builder here throws std::runtime_error when OpenSSL
@@ -48,6 +52,9 @@ struct OpzioniFirma {
     bool streaming = false;  // BER: indefinite lengths and a constructed eContent
     bool senza_certificati = false;
     bool keyid = false;      // sid as subjectKeyIdentifier
+    bool pss = false;        // RSA signers sign with RSASSA-PSS instead of PKCS #1 v1.5
+    bool senza_attributi = false;  // no signed attributes: the signature covers the document
+    const EVP_MD* impronta = nullptr;  // digest of every signer; null: SHA-256
     std::vector<Certificato> certificati_extra{};
 };
 

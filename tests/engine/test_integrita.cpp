@@ -1,0 +1,302 @@
+// Signature integrity: whether each signer of each envelope level still
+// matches the bytes it signed, on envelopes made here and on the corpus,
+// where OpenSSL's own verification is the reference.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/busta.h"
+#include "engine/firme.h"
+#include "engine/integrita.h"
+#include "tests/engine/albero_prova.h"
+#include "tests/support/der.h"
+#include "tests/support/fixtures.h"
+
+extern char** environ;
+
+namespace zomirel {
+namespace {
+
+using namespace prova;
+namespace sfs = std::filesystem;
+
+// One answer per signer, "livello stato[: motivo]", joined by "; ".
+std::string esiti(const Byte& file) {
+    std::string out;
+    for (const InfoFirma& firma : verifica_firme(Span(file))) {
+        if (!firma.integrita) return "record senza integrità";
+        const Integrita& i = *firma.integrita;
+        out += (out.empty() ? "" : "; ") + std::to_string(i.livello) + " " +
+               std::string(nome_stato_integrita(i.stato)) + (i.motivo.empty() ? "" : ": " + i.motivo);
+    }
+    return out;
+}
+
+Byte documento() { return bytes("%PDF-1.7 contratto firmato"); }
+
+std::size_t posizione(const Byte& in, const Byte& cercato, bool ultima = false) {
+    const auto trovato = ultima ? std::find_end(in.begin(), in.end(), cercato.begin(), cercato.end())
+                                : std::search(in.begin(), in.end(), cercato.begin(), cercato.end());
+    if (trovato == in.end()) throw std::runtime_error("sequenza non trovata nella busta");
+    return static_cast<std::size_t>(trovato - in.begin());
+}
+
+// One bit of one byte changed.
+Byte altera(Byte busta, std::size_t dove) {
+    busta.at(dove) ^= 0x01;
+    return busta;
+}
+
+Byte altera_documento(const Byte& busta) { return altera(busta, posizione(busta, documento()) + 3); }
+
+// The last digit of the signingTime of the last signer in the bytes (the
+// outer one of a nested envelope): still a valid time, no longer the signed one.
+Byte altera_attributi(const Byte& busta) {
+    const Byte signing_time = oid("1.2.840.113549.1.9.5");
+    // OID, SET header, UTCTime header, then "YYMMDDHHMMSSZ".
+    return altera(busta, posizione(busta, signing_time, true) + signing_time.size() + 2 + 2 + 11);
+}
+
+// The EC point of the signer's certificate gets a format byte that does
+// not exist, so its public key no longer decodes.
+Byte danneggia_certificato(const Byte& busta) {
+    const std::size_t punto = posizione(busta, {0x03, 0x42, 0x00, 0x04}) + 3;
+    Byte out = busta;
+    out[punto] = 0x05;
+    return out;
+}
+
+// The SignerInfo's digestAlgorithm (the last SHA-256 OID) becomes an OID
+// no library knows.
+Byte impronta_sconosciuta(const Byte& busta) {
+    const Byte sha256 = oid("2.16.840.1.101.3.4.2.1");
+    Byte out = busta;
+    out[posizione(busta, sha256, true) + sha256.size() - 1] = 0x7F;
+    return out;
+}
+
+// MD5 becomes MD4 wherever it is named (their OIDs differ in the last
+// byte): a digest OpenSSL knows by name but computes only with its legacy
+// provider, which is not loaded.
+Byte in_md4(const Byte& busta) {
+    const Byte md5 = oid("1.2.840.113549.2.5");
+    Byte out = busta;
+    for (auto i = std::search(out.begin(), out.end(), md5.begin(), md5.end()); i != out.end();
+         i = std::search(i + 1, out.end(), md5.begin(), md5.end())) {
+        i[static_cast<std::ptrdiff_t>(md5.size()) - 1] = 0x04;
+    }
+    return out;
+}
+
+Certificato di_tipo(TipoChiave tipo, std::string cn = "Mario Rossi", std::string seriale = "01") {
+    OpzioniCertificato o;
+    o.chiave = tipo;
+    o.cn = std::move(cn);
+    o.seriale_hex = std::move(seriale);
+    return certificato(o);
+}
+
+OpzioniFirma con_firmatari(std::vector<Certificato> firmatari) {
+    OpzioniFirma o;
+    o.firmatari = std::move(firmatari);
+    return o;
+}
+
+std::string mime_con(const Byte& busta) {
+    return "MIME-Version: 1.0\r\nContent-Type: application/pkcs7-mime; name=atto.p7m\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" +
+           base64_a_righe(busta, 76, "\r\n");
+}
+
+TEST(Integrita, OgniFirmatarioDiOgniLivello) {
+    const Certificato mario = di_tipo(TipoChiave::EC);
+    OpzioniFirma senza_attributi = con_firmatari({di_tipo(TipoChiave::RSA)});
+    senza_attributi.senza_attributi = true;
+    OpzioniFirma pss = con_firmatari({di_tipo(TipoChiave::RSA)});
+    pss.pss = true;
+    OpzioniFirma md5 = con_firmatari({di_tipo(TipoChiave::RSA)});
+    md5.impronta = EVP_md5();
+    OpzioniFirma keyid;
+    keyid.keyid = true;
+    OpzioniFirma streaming;
+    streaming.streaming = true;
+    OpzioniFirma senza_certificati;
+    senza_certificati.senza_certificati = true;
+    // The envelope carries another certificate with the signer's issuer and serial.
+    OpzioniFirma scambiato = con_firmatari({mario});
+    scambiato.senza_certificati = true;
+    scambiato.certificati_extra = {di_tipo(TipoChiave::EC)};
+
+    const Byte semplice = firma(documento());
+    const Byte interna = firma(documento());
+    const struct {
+        const char* nome;
+        Byte file;
+        std::string atteso;
+    } casi[] = {
+        {"ECDSA intatta", semplice, "1 integra"},
+        {"RSA PKCS #1 v1.5", firma(documento(), con_firmatari({di_tipo(TipoChiave::RSA)})), "1 integra"},
+        {"RSA-PSS", firma(documento(), pss), "1 integra"},
+        {"DSA", firma(documento(), con_firmatari({di_tipo(TipoChiave::DSA)})), "1 integra"},
+        {"senza attributi firmati", firma(documento(), senza_attributi), "1 integra"},
+        {"subjectKeyIdentifier", firma(documento(), keyid), "1 integra"},
+        {"MD5", firma(documento(), md5), "1 integra"},
+        {"BER con contenuto a segmenti", firma(documento(), streaming), "1 integra"},
+        {"PEM", bytes(pem(semplice)), "1 integra"},
+        {"due firmatari", firma(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
+         "1 integra; 1 integra"},
+        {"contenitore MIME", bytes(mime_con(semplice)), "1 integra"},
+        {"marca temporale", time_stamped_data(semplice), "1 integra"},
+        {"busta annidata", firma(interna), "1 integra; 2 integra"},
+
+        {"un byte del documento", altera_documento(semplice), "1 alterata: impronta del documento diversa"},
+        {"un byte del documento senza attributi", altera_documento(firma(documento(), senza_attributi)),
+         "1 alterata: firma non corrispondente"},
+        {"un byte degli attributi firmati", altera_attributi(semplice), "1 alterata: firma non corrispondente"},
+        {"un byte degli attributi, RSA-PSS", altera_attributi(firma(documento(), pss)),
+         "1 alterata: firma non corrispondente"},
+        {"certificato scambiato", firma(documento(), scambiato), "1 alterata: firma non corrispondente"},
+        {"annidata, documento interno alterato prima della firma esterna", firma(altera_documento(interna)),
+         "1 integra; 2 alterata: impronta del documento diversa"},
+        {"annidata, attributi esterni alterati", altera_attributi(firma(interna)),
+         "1 alterata: firma non corrispondente; 2 integra"},
+
+        {"senza certificati", firma(documento(), senza_certificati), "1 non verificabile: certificato assente"},
+        {"chiave pubblica illeggibile", danneggia_certificato(semplice),
+         "1 non verificabile: certificato danneggiato"},
+        {"algoritmo d'impronta sconosciuto", impronta_sconosciuta(semplice),
+         "1 non verificabile: algoritmo non supportato"},
+        {"algoritmo d'impronta che OpenSSL non calcola", in_md4(firma(documento(), md5)),
+         "1 non verificabile: algoritmo non supportato"},
+        {"firma detached: nessun livello", firma(documento(), [] {
+             OpzioniFirma o;
+             o.detached = true;
+             return o;
+         }()),
+         ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(esiti(c.file), c.atteso);
+    }
+}
+
+// The records of the first level are those of estrai_info_firma, with the
+// answer added; inner levels follow with their own signers.
+TEST(Integrita, RecordDeiFirmatariPerLivello) {
+    OpzioniFirma interna = con_firmatari({di_tipo(TipoChiave::EC, "Anna Bianchi", "0B")});
+    const Byte busta =
+        firma(firma(documento(), interna), con_firmatari({di_tipo(TipoChiave::EC, "Mario Rossi", "0A")}));
+    std::vector<InfoFirma> attesi = estrai_info_firma(Span(busta));
+    ASSERT_EQ(attesi.size(), 1u);
+    attesi[0].integrita = Integrita{StatoIntegrita::INTEGRA, "", 1};
+    InfoFirma anna{"Anna Bianchi", true, "31/12/2030", Integrita{StatoIntegrita::INTEGRA, "", 2}};
+    attesi.push_back(anna);
+    EXPECT_EQ(verifica_firme(Span(busta)), attesi);
+}
+
+// --- corpus ----------------------------------------------------------------------
+
+struct Esito_openssl {
+    bool verificata = false;
+    std::string messaggio;
+};
+
+std::string contenuto_di(const sfs::path& percorso) {
+    std::ifstream in(percorso, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// `openssl cms -verify -noverify` on one envelope: the signatures and the
+// content digests, no certificate chain.
+Esito_openssl verifica_openssl(const CartellaTemporanea& t, Span busta) {
+    const sfs::path ingresso = t / "busta.der", errori = t / "errori.txt";
+    scrivi(ingresso, Byte(busta.begin(), busta.end()));
+    std::vector<std::string> argomenti = {"openssl", "cms", "-verify", "-noverify", "-binary", "-inform", "DER",
+                                          "-in", ingresso.native(), "-out", "/dev/null"};
+    std::vector<char*> argv;
+    for (std::string& a : argomenti) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t azioni;
+    posix_spawn_file_actions_init(&azioni);
+    posix_spawn_file_actions_addopen(&azioni, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&azioni, STDERR_FILENO, errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int avvio = posix_spawnp(&pid, "openssl", &azioni, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&azioni);
+    if (avvio != 0) throw std::runtime_error("openssl non avviato");
+    int stato = 0;
+    ::waitpid(pid, &stato, 0);
+    return {WIFEXITED(stato) && WEXITSTATUS(stato) == 0, contenuto_di(errori)};
+}
+
+std::vector<std::uint8_t> leggi_file(const sfs::path& percorso) {
+    std::ifstream in(percorso, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each envelope level of each corpus file: OpenSSL verifies it exactly when
+// every signer of the level is intact, and where it fails, the reason it
+// gives is the kind of answer some signer of the level gets.
+TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
+    const char* cartella = std::getenv("ZOMIREL_CORPUS");
+    if (cartella == nullptr || !sfs::exists(sfs::path(cartella) / "expected.json")) {
+        GTEST_SKIP() << "ZOMIREL_CORPUS non indicato";
+    }
+    const sfs::path radice = cartella;
+    std::ifstream in(radice / "expected.json");
+    const nlohmann::json attesi = nlohmann::json::parse(in);
+    CartellaTemporanea t;
+    std::size_t livelli = 0;
+    for (const auto& atteso : attesi) {
+        const std::string nome = atteso["path"];
+        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        BusteAttraversate buste;
+        if (!_estrai_contenuto(Bytes::di(dati), 0, &buste).ok()) continue;
+        for (std::size_t i = 0; i < buste.size(); ++i) {
+            SCOPED_TRACE(nome + ", busta " + std::to_string(i + 1));
+            const std::vector<Integrita> esiti = verifica_integrita(buste[i].busta.vista, buste[i].contenuto.vista);
+            const bool tutte_integre =
+                !esiti.empty() && std::all_of(esiti.begin(), esiti.end(),
+                                              [](const Integrita& e) { return e.stato == StatoIntegrita::INTEGRA; });
+            const Esito_openssl openssl = verifica_openssl(t, buste[i].busta.vista);
+            std::string descritti;
+            for (const Integrita& e : esiti) {
+                descritti += std::string(nome_stato_integrita(e.stato)) + " " + e.motivo + "; ";
+            }
+            EXPECT_EQ(tutte_integre, openssl.verificata) << descritti << "\nopenssl: " << openssl.messaggio;
+            if (openssl.verificata) continue;
+            // A signature OpenSSL could not check, for want of its certificate
+            // or of a key it can decode, is not checkable here either; one it
+            // checked and refused is altered.
+            const bool indecidibile = openssl.messaggio.find("signer certificate not found") != std::string::npos ||
+                                      openssl.messaggio.find("decode error") != std::string::npos ||
+                                      openssl.messaggio.find("unsupported") != std::string::npos;
+            const StatoIntegrita attesa = indecidibile ? StatoIntegrita::NON_VERIFICABILE : StatoIntegrita::ALTERATA;
+            EXPECT_TRUE(std::any_of(esiti.begin(), esiti.end(), [&](const Integrita& e) { return e.stato == attesa; }))
+                << descritti << "\nopenssl: " << openssl.messaggio;
+            ++livelli;
+        }
+    }
+    EXPECT_GT(livelli, 0u);
+}
+
+}  // namespace
+}  // namespace zomirel
