@@ -184,7 +184,7 @@ printf '%-44s %12s %12s %12s\n' "estrazione / cp -r" "$(rapporto "$t_estrai" "$t
 printf '%-44s %12s %12s %12s\n' "estrazione, $n_file firmatari / cp -r" "$(rapporto "$t_firmatari" "$t_cp")" "$(rapporto "$ti_firmatari" "$t_cp")" "-"
 printf '%-44s %12s %12s %12s\n' "ciclo openssl / estrazione" "$(rapporto "$t_openssl" "$t_estrai")" "$(rapporto "$t_openssl" "$ti_estrai")" ">= 30"
 printf '%-44s %12s %12s %12s\n' "analisi / find | wc" "$(rapporto "$t_analizza" "$t_find")" "$(rapporto "$ti_analizza" "$t_find")" "<= 1.5"
-printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.5"
+printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.2"
 echo
 printf 'RSS massimo: estrazione della busta %s MiB, cp %s MiB, file %s MiB (RSS / file = %s; obiettivo <= ~1)\n' \
   "$rss_grande_mib" "$rss_cp_mib" "$file_mib" "$(rapporto "$rss_grande_mib" "$file_mib")"

@@ -61,10 +61,9 @@ bool stesso_punto_della_pagina(off_t da, off_t a) {
     return (da - a) % pagina == 0;
 }
 
-// Block of the copy through a buffer: small enough to stay in a core's
-// cache between the read and the write (blocks of 1 MiB, which do not,
-// were at times three times slower on a busy machine), large enough that
-// the system calls cost little, and memory stays flat whatever the size.
+// Block of the copy through a buffer. Writes of 256 KiB and more were now
+// and then several times slower, in the kernel's copy into the page cache;
+// 128 KiB blocks were steady, cost few system calls and keep memory flat.
 constexpr off_t BLOCCO_COPIA = 128 << 10;
 
 // Extended attributes the target refuses (another file system, a
