@@ -200,7 +200,7 @@ printf '%-44s %12s %12s %12s\n' "con verifica / senza" "$(rapporto "$t_verifica"
 printf '%-44s %12s %12s %12s\n' "con verifica / senza, $n_file firmatari" "$(rapporto "$t_verifica_firmatari" "$t_firmatari")" "$(rapporto "$ti_verifica_firmatari" "$ti_firmatari")" "-"
 printf '%-44s %12s %12s %12s\n' "ciclo openssl / estrazione con verifica" "$(rapporto "$t_openssl" "$t_verifica")" "$(rapporto "$t_openssl" "$ti_verifica")" "-"
 printf '%-44s %12s %12s %12s\n' "analisi / find | wc" "$(rapporto "$t_analizza" "$t_find")" "$(rapporto "$ti_analizza" "$t_find")" "<= 1.5"
-printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.5"
+printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_cp_grande")" "$(rapporto "$ti_grande" "$t_cp_grande")" "<= 1.2"
 echo
 printf 'RSS massimo: estrazione della busta %s MiB, cp %s MiB, file %s MiB (RSS / file = %s; obiettivo <= ~1)\n' \
   "$rss_grande_mib" "$rss_cp_mib" "$file_mib" "$(rapporto "$rss_grande_mib" "$file_mib")"

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include <openssl/evp.h>
+
+#include "engine/cms.h"
 
 namespace zomirel {
 
@@ -57,10 +60,13 @@ bool armatura(Span resto) {
 }
 
 // Gathers the letters and pads of a text a block at a time and decodes each
-// full block into the result, so that one pass over the text both checks
-// and decodes it and the only large buffer is the result.
+// full block into `out`, so that one pass over the text both checks and
+// decodes it. The bytes written never overtake the text read (three for
+// every four letters), so `out` may hold the text itself, decoded in place.
 class Decodificatore {
 public:
+    explicit Decodificatore(std::vector<std::uint8_t>& out) : out_(out) {}
+
     // A run of letters; false when a pad came before them.
     bool aggiungi_lettere(Span lettere) {
         if (pad_ > 0) return false;
@@ -81,12 +87,12 @@ public:
         return pieno_ < BLOCCO || svuota();
     }
 
-    // The decoded bytes, when the characters formed whole groups of four.
-    bool finisci(std::vector<std::uint8_t>& out) {
+    // Leaves the decoded bytes alone in `out`, when the characters formed
+    // whole groups of four.
+    bool finisci() {
         if (caratteri_ + pieno_ == 0 || pieno_ % 4 != 0 || !svuota()) return false;
         // EVP_DecodeBlock counts the pad characters as zero bytes.
-        out_.resize(out_.size() - pad_);
-        out = std::move(out_);
+        out_.resize(scritti_ - pad_);
         return true;
     }
 
@@ -94,9 +100,10 @@ private:
     static constexpr std::size_t BLOCCO = 64 * 1024;  // a multiple of 4, well inside int
 
     bool svuota() {
-        const std::size_t scritti = out_.size();
-        out_.resize(scritti + pieno_ / 4 * 3);
-        const int n = EVP_DecodeBlock(out_.data() + scritti, lettere_.data(), static_cast<int>(pieno_));
+        const std::size_t da = scritti_;
+        scritti_ += pieno_ / 4 * 3;
+        if (out_.size() < scritti_) out_.resize(scritti_);
+        const int n = EVP_DecodeBlock(out_.data() + da, lettere_.data(), static_cast<int>(pieno_));
         caratteri_ += pieno_;
         pieno_ = 0;
         return n >= 0;
@@ -106,14 +113,15 @@ private:
     std::size_t pieno_ = 0;
     std::size_t caratteri_ = 0;
     std::size_t pad_ = 0;
-    std::vector<std::uint8_t> out_;
+    std::vector<std::uint8_t>& out_;
+    std::size_t scritti_ = 0;
 };
 
 // Decodes the text line by line: armour lines are left out, spaces and tabs
 // removed, line breaks end a line. Fails at the first byte that no base64
 // text may hold (one from 0x80 up, in an armour line too).
 bool decodifica(Span testo, std::vector<std::uint8_t>& out) {
-    Decodificatore decodificatore;
+    Decodificatore decodificatore(out);
     const std::size_t n = testo.size();
     for (std::size_t i = 0; i < n; ++i) {  // each round is one line and its break
         if (armatura(testo.subspan(i))) {
@@ -138,14 +146,39 @@ bool decodifica(Span testo, std::vector<std::uint8_t>& out) {
             }
         }
     }
-    return decodificatore.finisci(out);
+    return decodificatore.finisci();
+}
+
+// Passes over a text encoded more than once, the first included.
+constexpr int PASSAGGI = 3;
+
+bool content_info(Span dati) {
+    cms::ContentInfo info;
+    std::string errore;
+    return cms::leggi_content_info(dati, info, errore);
+}
+
+// Decodes `testo` again in place, pass after pass, until it holds a
+// ContentInfo; false when no pass left gives one, with `testo` overwritten.
+bool decodifica_fino_alla_busta(std::vector<std::uint8_t>& testo) {
+    for (int passaggio = 2; passaggio <= PASSAGGI; ++passaggio) {
+        if (!decodifica(senza_bordi(testo), testo)) return false;
+        if (content_info(testo)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 Bytes _forse_base64(const Bytes& data) {
+    const Span testo = senza_bordi(data.vista);
     std::vector<std::uint8_t> decodificati;
-    if (!decodifica(senza_bordi(data.vista), decodificati)) return data;
+    if (!decodifica(testo, decodificati)) return data;
+    if (!content_info(decodificati) && !decodifica_fino_alla_busta(decodificati)) {
+        // No envelope below: the first pass's bytes, which the later ones
+        // overwrote, are the result as for any text of one layer.
+        decodifica(testo, decodificati);
+    }
     return Bytes::possedute(std::move(decodificati));
 }
 

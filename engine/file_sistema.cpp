@@ -53,6 +53,19 @@ bool copia_nel_kernel_non_disponibile(int codice) {
     return codice == EXDEV || codice == EINVAL || codice == ENOSYS || codice == EOPNOTSUPP || codice == EBADF;
 }
 
+// copy_file_range moves whole pages of the page cache when source and
+// destination offsets fall at the same point of a page; otherwise it copies
+// each page in two pieces, slower than reading and writing through a buffer.
+bool stesso_punto_della_pagina(off_t da, off_t a) {
+    static const off_t pagina = ::sysconf(_SC_PAGESIZE);
+    return (da - a) % pagina == 0;
+}
+
+// Block of the copy through a buffer. Writes of 256 KiB and more were now
+// and then several times slower, in the kernel's copy into the page cache;
+// 128 KiB blocks were steady, cost few system calls and keep memory flat.
+constexpr off_t BLOCCO_COPIA = 128 << 10;
+
 // Extended attributes the target refuses (another file system, a
 // namespace reserved to the administrator) are left out.
 bool attributo_ignorabile(int codice) {
@@ -212,21 +225,33 @@ Fallimento FileUscita::scrivi(Span dati) {
 }
 
 Fallimento FileUscita::copia_da(int sorgente, off_t inizio, off_t lunghezza) {
-    off_t posizione = inizio;
     const off_t fine = inizio + lunghezza;
-    bool nel_kernel = true;
-    std::vector<std::uint8_t> buffer;
+    off_t posizione = inizio;
+    const off_t destinazione = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (destinazione >= 0 && stesso_punto_della_pagina(inizio, destinazione)) {
+        if (Fallimento f = copia_nel_kernel(sorgente, posizione, fine)) return f;
+    }
+    return copia_a_blocchi(sorgente, posizione, fine);
+}
+
+Fallimento FileUscita::copia_nel_kernel(int sorgente, off_t& posizione, off_t fine) {
     while (posizione < fine) {
         const auto resto = static_cast<std::size_t>(fine - posizione);
-        if (nel_kernel) {
-            const ssize_t n = ::copy_file_range(sorgente, &posizione, fd_.get(), nullptr, resto, 0);
-            if (n > 0) continue;
-            if (n == 0) return file_cambiato();
-            if (errno == EINTR) continue;
-            if (!copia_nel_kernel_non_disponibile(errno)) return errore_ultimo(COPIA);
-            nel_kernel = false;
-            buffer.resize(1u << 17);
-        }
+        const ssize_t n = ::copy_file_range(sorgente, &posizione, fd_.get(), nullptr, resto, 0);
+        if (n > 0) continue;
+        if (n == 0) return file_cambiato();
+        if (errno == EINTR) continue;
+        if (copia_nel_kernel_non_disponibile(errno)) break;
+        return errore_ultimo(COPIA);
+    }
+    return std::nullopt;
+}
+
+Fallimento FileUscita::copia_a_blocchi(int sorgente, off_t posizione, off_t fine) {
+    if (posizione >= fine) return std::nullopt;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<off_t>(fine - posizione, BLOCCO_COPIA)));
+    while (posizione < fine) {
+        const auto resto = static_cast<std::size_t>(fine - posizione);
         const ssize_t n = ::pread(sorgente, buffer.data(), std::min(resto, buffer.size()), posizione);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errore_ultimo(LETTURA);

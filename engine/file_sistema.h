@@ -100,13 +100,19 @@ public:
     const std::filesystem::path& percorso() const { return percorso_; }
 
     Fallimento scrivi(Span dati);
-    // `lunghezza` bytes of `sorgente` from `inizio`, copied in the kernel
-    // where possible. A source that ends sooner was cut while it was read.
+    // `lunghezza` bytes of `sorgente` from `inizio`, appended: copied in the
+    // kernel where that is fast, through a bounded buffer otherwise. A
+    // source that ends sooner was cut while it was read.
     Fallimento copia_da(int sorgente, off_t inizio, off_t lunghezza);
     // Closes the file and keeps it; on failure it is removed.
     Fallimento chiudi();
 
 private:
+    // Both copy up to `fine`; the kernel copy stops early, at `posizione`,
+    // where this system or file system does not offer it.
+    Fallimento copia_nel_kernel(int sorgente, off_t& posizione, off_t fine);
+    Fallimento copia_a_blocchi(int sorgente, off_t posizione, off_t fine);
+
     Descrittore fd_;
     std::filesystem::path percorso_;
     bool completato_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "engine/base64.h"
 #include "tests/support/der.h"
@@ -51,6 +52,53 @@ TEST(Base64, OgniFormaDiTestoDaLaStessaBusta) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(decodifica(prova::bytes(c.testo)), der);
+    }
+}
+
+// Base64 text in lines ending in `fine_riga`, as the pre-pass reads it.
+Byte a_righe(const Byte& dati, std::string_view fine_riga) {
+    return prova::bytes(prova::base64_a_righe(dati, 64, fine_riga));
+}
+
+TEST(Base64, UnaBustaCodificataDueOTreVolte) {
+    const Byte der = busta();
+    struct Caso {
+        const char* nome;
+        Byte testo;
+    } casi[] = {
+        {"due_volte_lf", a_righe(a_righe(der, "\n"), "\n")},
+        {"due_volte_crlf", a_righe(a_righe(der, "\r\n"), "\r\n")},
+        {"due_volte_pem_fuori", prova::bytes(prova::pem(a_righe(der, "\r\n")))},
+        {"due_volte_pem_dentro", a_righe(prova::bytes(prova::pem(der)), "\r\n")},
+        {"tre_volte_lf", a_righe(a_righe(a_righe(der, "\n"), "\n"), "\n")},
+        {"tre_volte_crlf", a_righe(a_righe(a_righe(der, "\r\n"), "\r\n"), "\r\n")},
+        {"tre_volte_misto", prova::bytes(prova::pem(a_righe(a_righe(der, "\n"), "\r\n")))},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(decodifica(c.testo), der);
+    }
+}
+
+// Without an envelope at most three passes down, the later passes (which
+// decode in place) leave no trace: the result is the first decoding.
+TEST(Base64, SenzaBustaEntroTrePassaggiVieneIlPrimo) {
+    const Byte pdf = prova::bytes("%PDF-1.7 nessuna busta");
+    Byte lungo = a_righe(Byte(200000, 0x5a), "\n");  // the second pass fails past its first blocks
+    lungo.push_back('!');
+    const Byte quattro_volte = a_righe(a_righe(a_righe(busta(), "\n"), "\n"), "\n");
+    struct Caso {
+        const char* nome;
+        Byte primo;  // what the first pass gives
+    } casi[] = {
+        {"quattro_volte", quattro_volte},
+        {"due_volte_senza_busta", a_righe(pdf, "\r\n")},
+        {"tre_volte_senza_busta", a_righe(a_righe(pdf, "\n"), "\n")},
+        {"seconda_decodifica_interrotta", lungo},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(decodifica(a_righe(c.primo, "\r\n")), c.primo);
     }
 }
 

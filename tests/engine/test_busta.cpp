@@ -79,6 +79,15 @@ TEST(Busta, GliErroriDelDecodificatoreDiconoCosaHaTrovato) {
     // An incomplete group is no base64: the text itself reaches the decoder.
     EXPECT_EQ(esito(prova::bytes("QUJDRA")),
               "!Busta non leggibile (ContentInfo): atteso SEQUENCE, trovato il byte 0x51 (byte 0)");
+    // No envelope within three decodings (an envelope encoded four times,
+    // base64 of base64 of "PDF-1.7"): the decoder gets what the first
+    // decoding gave, as for any text encoded once.
+    Byte quattro_volte = signed_data_di(prova::bytes("documento"));
+    for (int i = 0; i < 4; ++i) quattro_volte = prova::bytes(prova::base64_a_righe(quattro_volte, 64, "\n"));
+    EXPECT_EQ(esito(quattro_volte),
+              "!Busta non leggibile (ContentInfo): atteso SEQUENCE, trovato il byte 0x56 (byte 0)");
+    EXPECT_EQ(esito(prova::bytes(prova::base64_a_righe(prova::bytes("UERGLTEuNw=="), 0, ""))),
+              "!Busta non leggibile (ContentInfo): atteso SEQUENCE, trovato il byte 0x55 (byte 0)");
     Byte troncato = signed_data_di(prova::bytes("documento"));
     troncato.resize(troncato.size() - 3);
     EXPECT_EQ(esito(troncato).rfind("!Busta non leggibile (ContentInfo): la lunghezza dichiarata", 0), 0u);
@@ -100,7 +109,8 @@ TEST(Busta, LeFormeDiTestoDannoLoStessoDocumento) {
     for (const Byte& input : {der, streaming, prova::bytes(prova::base64_a_righe(der, 0, "")),
                               prova::bytes(prova::base64_a_righe(der, 64, "\r\n")),
                               prova::bytes(prova::base64_a_righe(streaming, 76, "\n")),
-                              prova::bytes(prova::pem(der)), prova::bytes(prova::pem(der, "PKCS7"))}) {
+                              prova::bytes(prova::pem(der)), prova::bytes(prova::pem(der, "PKCS7")),
+                              prova::bytes(prova::pem(prova::bytes(prova::base64_a_righe(der, 64, "\r\n"))))}) {
         EXPECT_EQ(esito(input), "Il documento firmato.");
     }
 }

@@ -391,7 +391,8 @@ TEST(Estrazione, CartellaDiUscitaNonCreabile) {
 }
 
 // Large envelopes are mapped; a document that lies in the file is copied
-// from it, one decoded into memory is written from there. Both must match.
+// from it, one decoded into memory (base64 text, encoded once or twice) is
+// written from there. All must match.
 TEST(Estrazione, BusteGrandi) {
     Byte documento(9u << 20);
     for (std::size_t i = 0; i < documento.size(); ++i) documento[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
@@ -402,9 +403,10 @@ TEST(Estrazione, BusteGrandi) {
     CartellaTemporanea t;
     prova::scrivi(t / "der.bin.p7m", der);
     prova::scrivi(t / "base64.bin.p7m", prova::base64_a_righe(der, 64, "\r\n"));
+    prova::scrivi(t / "base64_due_volte.bin.p7m", prova::pem(prova::bytes(prova::base64_a_righe(der, 76, "\n"))));
     prova::scrivi(t / "ber.bin.p7m", prova::firma(documento, in_streaming));
     const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
-    ASSERT_EQ(r.righe.size(), 3u);
+    ASSERT_EQ(r.righe.size(), 4u);
     for (const RigaRisultato& riga : r.righe) {
         SCOPED_TRACE(riga.rel);
         ASSERT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;

@@ -1,5 +1,7 @@
 // The base64 pre-pass against a plain model of its rule: armour lines and
-// blanks dropped, then strict RFC 4648 decoding, or the input unchanged.
+// blanks dropped, then strict RFC 4648 decoding, or the input unchanged;
+// decoded bytes that are no ContentInfo are decoded again, at most three
+// passes in all, when that gives one.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "engine/base64.h"
+#include "engine/cms.h"
 #include "tests/fuzz/controlli.h"
 
 using namespace zomirel;
@@ -51,7 +54,8 @@ std::string lettere(const std::string& testo) {
     return unite;
 }
 
-Modello modello(const std::uint8_t* dati, std::size_t n) {
+// One pass of the rule.
+Modello passaggio(const std::uint8_t* dati, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         if (dati[i] >= 0x80) return {};
     }
@@ -75,6 +79,25 @@ Modello modello(const std::uint8_t* dati, std::size_t n) {
     fuzz::verifica(scritti == static_cast<int>(out.size()), "il modello decodifica gruppi completi");
     out.resize(out.size() - pad);
     return {Atteso::decodificato, std::move(out)};
+}
+
+bool content_info(const std::vector<std::uint8_t>& dati) {
+    cms::ContentInfo info;
+    std::string errore;
+    return cms::leggi_content_info(dati, info, errore);
+}
+
+// The first pass's bytes, unless they are no ContentInfo and a second or
+// third pass gives one.
+Modello modello(const std::uint8_t* dati, std::size_t n) {
+    const Modello primo = passaggio(dati, n);
+    Modello ultimo = primo;
+    for (int passaggi = 1; passaggi < 3; ++passaggi) {
+        if (ultimo.atteso != Atteso::decodificato || content_info(ultimo.decodificati)) break;
+        ultimo = passaggio(ultimo.decodificati.data(), ultimo.decodificati.size());
+    }
+    if (ultimo.atteso == Atteso::a_scelta) return ultimo;
+    return ultimo.atteso == Atteso::decodificato && content_info(ultimo.decodificati) ? ultimo : primo;
 }
 
 }  // namespace

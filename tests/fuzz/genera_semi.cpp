@@ -54,7 +54,8 @@ Semi buste() {
     };
 }
 
-// The same envelope as PEM and as base64 text, and short texts near the rule.
+// The same envelope as PEM and as base64 text, encoded once to three times,
+// and short texts near the rule.
 Semi testi_base64() {
     const Byte busta = firma(bytes("Documento in base64.\n"));
     return {
@@ -64,6 +65,9 @@ Semi testi_base64() {
         {"gruppo_incompleto.txt", testo("QUJDRA")},
         {"quattro_lettere.txt", testo("ciao")},
         {"armatura.txt", testo("  -----BEGIN CMS-----\r\nQUJD\vREVG\x1cR0hJ\n-----END CMS-----\n")},
+        {"base64_due_volte.p7m", testo(pem(testo(base64_a_righe(busta, 76, "\n"))))},
+        {"base64_tre_volte.p7m",
+         testo(base64_a_righe(testo(base64_a_righe(testo(pem(busta)), 64, "\r\n")), 64, "\r\n"))},
     };
 }
 

@@ -1,6 +1,6 @@
 // Loaded with LD_PRELOAD into a program under test, makes the writes to the
 // regular files below one folder fail the way a full or failing disk does,
-// or cuts those files short while the program reads them.
+// or makes those files fail or cut them short while the program reads them.
 // Set by the environment:
 //   ZOMIREL_GUASTO_CARTELLA  absolute, canonical folder whose files are hit
 //   ZOMIREL_GUASTO_MODO      "scrittura": each file takes ZOMIREL_GUASTO_BYTE
@@ -8,7 +8,11 @@
 //                            that crosses the limit is cut short there and
 //                            the next one fails;
 //                            "copia": copy_file_range fails at once;
-//                            "chiusura": close releases the file, then fails
+//                            "chiusura": close releases the file, then fails;
+//                            "lettura": pread fails past the first
+//                            ZOMIREL_GUASTO_BYTE bytes of each file;
+//                            "taglio": mapping a file cuts it to
+//                            ZOMIREL_GUASTO_BYTE bytes
 //   ZOMIREL_GUASTO_ERRNO     the error of the failing calls (default EIO)
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -23,7 +27,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum modo { NESSUNO, SCRITTURA, COPIA, CHIUSURA, TAGLIO };
+enum modo { NESSUNO, SCRITTURA, COPIA, CHIUSURA, LETTURA, TAGLIO };
 
 #define MASSIMO_FD 65536
 
@@ -35,12 +39,14 @@ static int errore_guasto = EIO;
 static long long scritti[MASSIMO_FD];  // bytes taken by each open file
 
 static ssize_t (*vero_write)(int, const void*, size_t);
+static ssize_t (*vero_pread)(int, void*, size_t, off_t);
 static ssize_t (*vero_copy_file_range)(int, off64_t*, int, off64_t*, size_t, unsigned int);
 static int (*vero_close)(int);
 
 __attribute__((constructor)) static void configura(void) {
     // POSIX's way of turning dlsym's object pointer into a function pointer.
     *(void**)&vero_write = dlsym(RTLD_NEXT, "write");
+    *(void**)&vero_pread = dlsym(RTLD_NEXT, "pread");
     *(void**)&vero_copy_file_range = dlsym(RTLD_NEXT, "copy_file_range");
     *(void**)&vero_close = dlsym(RTLD_NEXT, "close");
     const char* c = getenv("ZOMIREL_GUASTO_CARTELLA");
@@ -51,6 +57,7 @@ __attribute__((constructor)) static void configura(void) {
     if (strcmp(m, "scrittura") == 0) modo_guasto = SCRITTURA;
     if (strcmp(m, "copia") == 0) modo_guasto = COPIA;
     if (strcmp(m, "chiusura") == 0) modo_guasto = CHIUSURA;
+    if (strcmp(m, "lettura") == 0) modo_guasto = LETTURA;
     if (strcmp(m, "taglio") == 0) modo_guasto = TAGLIO;
     const char* b = getenv("ZOMIREL_GUASTO_BYTE");
     const char* e = getenv("ZOMIREL_GUASTO_ERRNO");
@@ -95,6 +102,16 @@ ssize_t write(int fd, const void* dati, size_t quanti) {
     const ssize_t n = vero_write(fd, dati, (size_t)ammessi);
     if (n > 0) scritti[fd] += n;
     return n;
+}
+
+ssize_t pread(int fd, void* dati, size_t quanti, off_t posizione) {
+    if (modo_guasto != LETTURA || quanti == 0 || !colpito(fd)) return vero_pread(fd, dati, quanti, posizione);
+    if (posizione >= limite_byte) {
+        errno = errore_guasto;
+        return -1;
+    }
+    const long long resto = limite_byte - posizione;
+    return vero_pread(fd, dati, (long long)quanti < resto ? quanti : (size_t)resto, posizione);
 }
 
 ssize_t copy_file_range(int da, off64_t* pos_da, int a, off64_t* pos_a, size_t quanti, unsigned int flag) {

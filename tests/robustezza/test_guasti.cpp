@@ -132,8 +132,8 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
     const std::vector<FileProva> files = {
         firmato("piccolo.txt", 1000, 'a'),
         firmato("medio.pdf", 64 << 10, 'b'),   // written from memory
-        firmato("grande.bin", 9 << 20, 'c'),   // copied from the mapped envelope
-        semplice("copia.bin", 64 << 10, 'd'),
+        firmato("grande.bin", 9 << 20, 'c'),   // off a page boundary in the envelope: copied by blocks
+        semplice("copia.bin", 64 << 10, 'd'),  // copied in the kernel, as the next
         semplice("ultimo.txt", 100, 'e'),
     };
     const std::string dopo_4_kib = "ZOMIREL_GUASTO_BYTE=4096";
@@ -145,7 +145,7 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
         {"copia nel kernel non disponibile", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=18"},
          {true, true, true, true, true}, 0},
         {"copia nel kernel senza spazio", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=28"},
-         {true, true, false, false, false}, ENOSPC},
+         {true, true, true, false, false}, ENOSPC},
         {"chiusura con errore tardivo", {"ZOMIREL_GUASTO_MODO=chiusura", "ZOMIREL_GUASTO_ERRNO=5"},
          {false, false, false, false, false}, EIO},
     };
@@ -192,32 +192,53 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
     }
 }
 
-// A large source is mapped; another program cutting it short while the
-// batch reads it must not end the process (SIGBUS) nor leave a document
-// made of what is left: the row says the file changed, the batch goes on.
-TEST(Guasti, SorgenteTagliataMentreSiLegge) {
+struct CasoSorgente {
+    const char* nome;
+    std::vector<std::string> ambiente;
+    const char* dettaglio;  // of the large file's row
+    bool tagliata;          // whether the source is shorter afterwards
+};
+
+// A large source is mapped and its document copied from the file. Another
+// program cutting it short while the batch reads it must not end the
+// process (SIGBUS), nor may a read that fails half-way through the copy
+// leave a document made of what was read: the row says what happened and
+// the batch goes on.
+TEST(Guasti, SorgenteCheCedeMentreSiLegge) {
     const std::vector<FileProva> files = {
         firmato("grande.bin", 9 << 20, 'c'),
         firmato("ultimo.txt", 100, 'e'),
     };
-    CartellaTemporanea t;
-    const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
-    const sfs::path uscita = t / "uscita";
-    std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--json", "--out", uscita.native()};
-    for (const sfs::path& p : selezione) argomenti.push_back(p.native());
-    prova::OpzioniFiglio opzioni;
-    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO, "ZOMIREL_GUASTO_MODO=taglio",
-                        "ZOMIREL_GUASTO_BYTE=5000", "ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(t / "in").native()};
-    const prova::Esecuzione e = prova::esegui(argomenti, opzioni);
+    const CasoSorgente casi[] = {
+        {"tagliata", {"ZOMIREL_GUASTO_MODO=taglio"}, "Lettura non riuscita: il file è cambiato durante la lettura",
+         true},
+        {"illeggibile", {"ZOMIREL_GUASTO_MODO=lettura", "ZOMIREL_GUASTO_ERRNO=5"},
+         "Lettura non riuscita: Input/output error", false},
+    };
+    for (const CasoSorgente& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CartellaTemporanea t;
+        const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
+        const std::uintmax_t dimensione = sfs::file_size(selezione[0]);
+        const sfs::path uscita = t / "uscita";
+        std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--json", "--out", uscita.native()};
+        for (const sfs::path& p : selezione) argomenti.push_back(p.native());
+        prova::OpzioniFiglio opzioni;
+        opzioni.ambiente = caso.ambiente;
+        opzioni.ambiente.push_back(std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO);
+        opzioni.ambiente.push_back("ZOMIREL_GUASTO_BYTE=5000");
+        opzioni.ambiente.push_back("ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(t / "in").native());
+        const prova::Esecuzione e = prova::esegui(argomenti, opzioni);
 
-    ASSERT_EQ(e.codice, 1) << e.errori;
-    const nlohmann::json j = nlohmann::json::parse(e.uscita);
-    ASSERT_EQ(j["righe"].size(), 2u);
-    EXPECT_EQ(j["righe"][0]["stato"], "ERRORE");
-    EXPECT_EQ(j["righe"][0]["dettaglio"], "Lettura non riuscita: il file è cambiato durante la lettura");
-    EXPECT_EQ(j["righe"][1]["stato"], "ESTRATTO");
-    EXPECT_EQ(prova::file_sotto(uscita), std::vector<std::string>{"ultimo.txt"});
-    EXPECT_EQ(sfs::file_size(selezione[0]), 5000u);
+        ASSERT_EQ(e.codice, 1) << e.errori;
+        const nlohmann::json j = nlohmann::json::parse(e.uscita);
+        ASSERT_EQ(j["righe"].size(), 2u);
+        EXPECT_EQ(j["righe"][0]["stato"], "ERRORE");
+        EXPECT_EQ(j["righe"][0]["dettaglio"], caso.dettaglio);
+        EXPECT_EQ(j["righe"][1]["stato"], "ESTRATTO");
+        EXPECT_EQ(prova::file_sotto(uscita), std::vector<std::string>{"ultimo.txt"});
+        EXPECT_EQ(sfs::file_size(selezione[0]), caso.tagliata ? 5000u : dimensione);
+    }
 }
 
 struct CasoUscita {
