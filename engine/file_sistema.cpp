@@ -403,8 +403,9 @@ bool leggi_stato(HANDLE fd, StatoFile& stato) {
 
 // A handle that may write attributes can freeze the access time for its
 // own reads (SetFileTime with all bits set); where that access is refused,
-// as on a read-only share, the file is read without, and the system alone
-// decides about the access time.
+// as on a read-only share or medium, the file is read without, and the
+// system alone decides about the access time. The second attempt's error
+// is the one reported.
 HANDLE apri_in_lettura(const std::filesystem::path& percorso) {
     HANDLE fd = CreateFileW(percorso.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, CONDIVISIONE_SORGENTE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -413,7 +414,6 @@ HANDLE apri_in_lettura(const std::filesystem::path& percorso) {
         SetFileTime(fd, nullptr, &invariato, nullptr);
         return fd;
     }
-    if (GetLastError() != ERROR_ACCESS_DENIED) return NESSUNA_MANIGLIA;
     fd = CreateFileW(percorso.c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
     return fd == INVALID_HANDLE_VALUE ? NESSUNA_MANIGLIA : fd;

@@ -74,6 +74,7 @@ struct Sorgente {
     Descrittore fd;
     StatoFile info {};
 
+    // The size at opening.
     Posizione dimensione() const;
 };
 
