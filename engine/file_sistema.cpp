@@ -360,15 +360,17 @@ std::filesystem::path da_utf8(std::string_view testo) {
 // The system's text for `codice`: in Italian, as the rest of the program
 // speaks, where that language is installed, otherwise in the user's own.
 std::string testo_di_sistema(DWORD codice) {
-    constexpr DWORD modo = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    constexpr DWORD modo =
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
     wchar_t* testo = nullptr;
     const auto scrivi_in = reinterpret_cast<LPWSTR>(&testo);
-    DWORD lunghezza = FormatMessageW(modo, nullptr, codice, MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN), scrivi_in, 0, nullptr);
+    const DWORD italiano = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);
+    DWORD lunghezza = FormatMessageW(modo, nullptr, codice, italiano, scrivi_in, 0, nullptr);
     if (lunghezza == 0) lunghezza = FormatMessageW(modo, nullptr, codice, 0, scrivi_in, 0, nullptr);
     if (lunghezza == 0) return "errore " + std::to_string(codice);
     std::wstring_view riga(testo, lunghezza);
     // "Accesso negato.\r\n" reads as strerror's "Permission denied".
-    while (!riga.empty() && (riga.back() == L'\r' || riga.back() == L'\n' || riga.back() == L' ' || riga.back() == L'.')) {
+    while (!riga.empty() && std::wstring_view(L"\r\n .").find(riga.back()) != std::wstring_view::npos) {
         riga.remove_suffix(1);
     }
     std::string risultato = in_utf8(std::filesystem::path(riga));
@@ -394,7 +396,8 @@ std::uint64_t in_intero(const FILETIME& tempo) {
 bool leggi_stato(HANDLE fd, StatoFile& stato) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(fd, &info)) return false;
-    stato.dimensione = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    const std::uint64_t dimensione = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stato.dimensione = static_cast<std::int64_t>(dimensione);
     stato.accesso = in_intero(info.ftLastAccessTime);
     stato.modifica = in_intero(info.ftLastWriteTime);
     stato.attributi = info.dwFileAttributes;
@@ -436,8 +439,9 @@ bool leggi_a(HANDLE fd, std::uint8_t* dove, std::size_t quanti, Posizione posizi
 // Other reparse points (cloud placeholders, deduplicated files) are the
 // files and folders they stand for.
 TipoVoce tipo_voce(const std::filesystem::path& percorso, const WIN32_FIND_DATAW& voce) {
+    const DWORD etichetta = voce.dwReserved0;
     const bool collegamento = (voce.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                              (voce.dwReserved0 == IO_REPARSE_TAG_SYMLINK || voce.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+                              (etichetta == IO_REPARSE_TAG_SYMLINK || etichetta == IO_REPARSE_TAG_MOUNT_POINT);
     if (!collegamento) return e_cartella(voce.dwFileAttributes) ? TipoVoce::cartella : TipoVoce::altro;
     const HANDLE fd = CreateFileW(percorso.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -461,6 +465,60 @@ Fallimento leggi_da_inizio(Maniglia fd, std::vector<std::uint8_t>& buffer, std::
         letti += n;
     }
     buffer.resize(letti);
+    return std::nullopt;
+}
+
+// The path the handle was opened at, links resolved.
+std::filesystem::path percorso_di(HANDLE fd) {
+    std::wstring percorso(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(fd, percorso.data(), static_cast<DWORD>(percorso.size()), 0);
+        if (n == 0) return {};
+        if (n < percorso.size()) {
+            percorso.resize(n);
+            return percorso;
+        }
+        percorso.resize(n);
+    }
+}
+
+// The names (":Zone.Identifier:$DATA") of a file's alternate data streams,
+// the Windows counterpart of extended attributes; the main one is left out.
+std::vector<std::wstring> flussi_alternativi(const std::filesystem::path& percorso) {
+    std::vector<std::wstring> nomi;
+    WIN32_FIND_STREAM_DATA flusso;
+    const HANDLE ricerca = FindFirstStreamW(percorso.c_str(), FindStreamInfoStandard, &flusso, 0);
+    if (ricerca == INVALID_HANDLE_VALUE) return nomi;
+    do {
+        if (std::wstring_view(flusso.cStreamName) != L"::$DATA") nomi.emplace_back(flusso.cStreamName);
+    } while (FindNextStreamW(ricerca, &flusso));
+    FindClose(ricerca);
+    return nomi;
+}
+
+// Copies the alternate data streams of `sorgente`, among them the mark of
+// a file from the Internet, which keeps the system's warnings on the copy.
+// A stream that cannot be opened, or that the copy's file system cannot
+// hold (FAT), is left out, as the attributes the POSIX side skips.
+Fallimento copia_flussi(HANDLE sorgente, const FileUscita& copia) {
+    const std::filesystem::path origine = percorso_di(sorgente);
+    if (origine.empty()) return std::nullopt;
+    for (const std::wstring& nome : flussi_alternativi(origine)) {
+        const std::wstring da_copiare = origine.native() + nome;
+        const HANDLE fd = CreateFileW(da_copiare.c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (fd == INVALID_HANDLE_VALUE) continue;
+        const Descrittore da(fd);
+        LARGE_INTEGER dimensione;
+        if (!GetFileSizeEx(fd, &dimensione)) continue;
+        std::filesystem::path destinazione = copia.percorso().native() + nome;
+        const HANDLE a = CreateFileW(destinazione.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (a == INVALID_HANDLE_VALUE) continue;
+        FileUscita flusso(Descrittore(a), std::move(destinazione));
+        if (Fallimento f = flusso.copia_da(da.get(), 0, dimensione.QuadPart)) return f;
+        if (Fallimento f = flusso.chiudi()) return f;
+    }
     return std::nullopt;
 }
 
@@ -547,7 +605,9 @@ Esito<FileUscita> crea_file_libero(const std::filesystem::path& cartella, const 
             CreateFileW(percorso.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (fd != INVALID_HANDLE_VALUE) {
             Descrittore proprio(fd);
-            if (GetFileType(fd) != FILE_TYPE_DISK) return Errore{std::string(SCRITTURA) + ": nome riservato a un dispositivo"};
+            if (GetFileType(fd) != FILE_TYPE_DISK) {
+                return Errore{std::string(SCRITTURA) + ": nome riservato a un dispositivo"};
+            }
             return FileUscita(std::move(proprio), std::move(percorso));
         }
         const DWORD codice = GetLastError();
@@ -575,10 +635,12 @@ Fallimento crea_cartelle(const std::filesystem::path& cartella) {
     return Errore{"Creazione cartella non riuscita: " + in_utf8(cartella) + ": " + testo};
 }
 
-// Times and attributes in one call; a zero leaves that field as it is, so
-// the creation time stays the copy's own and only the read-only attribute
-// is carried over.
+// The streams first: writing them changes the copy's times. Then times and
+// attributes in one call; a zero leaves that field as it is, so the
+// creation time stays the copy's own and only the read-only attribute is
+// carried over.
 Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
+    if (Fallimento f = copia_flussi(sorgente.fd.get(), copia)) return f;
     FILE_BASIC_INFO base{};
     base.LastAccessTime.QuadPart = static_cast<LONGLONG>(sorgente.info.accesso);
     base.LastWriteTime.QuadPart = static_cast<LONGLONG>(sorgente.info.modifica);

@@ -149,8 +149,8 @@ Fallimento crea_cartelle(const std::filesystem::path& cartella);
 // Gives `copia` the permission bits, extended attributes and access and
 // modification times of `sorgente`. Attributes the target cannot hold are
 // left out; the times come last so that nothing changes them afterwards.
-// On Windows the read-only attribute stands for the permission bits, and
-// the alternate data streams are not copied.
+// On Windows the read-only attribute stands for the permission bits and
+// the alternate data streams for the extended attributes.
 Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia);
 
 enum class TipoVoce { cartella, collegamento_a_cartella, altro };

@@ -24,8 +24,8 @@ namespace zomirel::fs {
 namespace {
 
 // The mappings open now, as the SIGBUS handler (on Windows the exception
-// handler) sees them. Lock-free atomics
-// only: the handler may interrupt a thread anywhere, registering included.
+// handler) sees them. Lock-free atomics only: the handler may interrupt a
+// thread anywhere, registering included.
 struct Posto {
     std::atomic<bool> preso{false};
     std::atomic<std::uintptr_t> inizio{0};
@@ -55,9 +55,8 @@ LONG CALLBACK gestore(EXCEPTION_POINTERS* eccezione) {
         const std::uintptr_t fine = posto.fine.load();
         if (inizio == 0 || indirizzo < inizio || indirizzo >= fine) continue;
         void* vista = reinterpret_cast<void*>(inizio);
-        if (!UnmapViewOfFile(vista) || VirtualAlloc(vista, fine - inizio, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != vista) {
-            break;
-        }
+        if (!UnmapViewOfFile(vista)) break;
+        if (VirtualAlloc(vista, fine - inizio, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != vista) break;
         posto.troncata.store(true);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
