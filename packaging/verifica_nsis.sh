@@ -6,8 +6,9 @@
 # where the registry operations appear as the installer performs them, and
 # those are checked: the "Estrai con ZoMirel" verb with the path as the one
 # argument for each signed-file extension and for folders, the file type
-# and its extensions, Explorer told after both, and every key and value of
-# ZoMirel's own under Software\Classes taken away again by the uninstaller.
+# and its extensions, Explorer told after both, every key and value of
+# ZoMirel's own under Software\Classes taken away again by the uninstaller,
+# and no shared key deleted whole.
 # Usage: packaging/verifica_nsis.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +57,13 @@ while IFS= read -r chiave; do
   done <<< "$cancellate"
   [ "$trovata" -eq 1 ] || { echo "non cancellata: $chiave"; errori=$((errori + 1)); }
 done < <(sed -n 's/^WriteRegStr: \(SHCTX\\Software\\Classes\\.*\\ZoMirel[^\\]*\)\\.*/\1/p' "$prova/registra.txt" | sort -u)
+
+# Shared keys (an extension's, Directory\shell) are never deleted whole:
+# only those of ZoMirel's own are.
+while IFS= read -r chiave; do
+  echo "chiave condivisa cancellata: $chiave"
+  errori=$((errori + 1))
+done < <(sed -n 's/^DeleteRegKey: \(SHCTX\\Software\\Classes\\.*\)/\1/p' "$prova/cancella.txt" | grep -v '\\ZoMirel[^\\]*$')
 
 [ "$errori" -eq 0 ] || { echo "$errori controlli dell'installatore Windows non riusciti"; exit 1; }
 echo "Installatore Windows (NSIS): lo script compila, registro verificato"
