@@ -43,7 +43,7 @@ done
 manca registra "WriteRegStr: $classi\\Directory\\shell\\ZoMirel\\=Estrai con ZoMirel"
 manca registra "WriteRegStr: $classi\\Directory\\shell\\ZoMirel\\command\\=$comando"
 manca registra "WriteRegStr: $classi\\ZoMirel.File\\shell\\open\\command\\=$comando"
-manca registra 'WriteRegStr: '"$classi"'\ZoMirel.File\DefaultIcon\="$INSTDIR\share\zomirel\zomirel.ico"'
+manca registra 'WriteRegStr: '"$classi"'\ZoMirel.File\DefaultIcon\=$INSTDIR\share\zomirel\zomirel.ico'
 for parte in registra cancella; do
   manca "$parte" "Plugin command: Call shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 done

@@ -8,7 +8,7 @@
 !define ZOMIREL_TIPO "ZoMirel.File"
 !define ZOMIREL_CLASSI "Software\Classes"
 !define ZOMIREL_COMANDO '"$INSTDIR\bin\zomirel.exe" "%1"'
-!define ZOMIREL_ICONA '"$INSTDIR\share\zomirel\zomirel.ico"'
+!define ZOMIREL_ICONA '$INSTDIR\share\zomirel\zomirel.ico'
 
 ; Runs the macro named AZIONE once for each extension.
 !macro ZoMirelPerOgniEstensione AZIONE
