@@ -1,8 +1,8 @@
 ; Explorer integration, written by the installer. Keys of other programs are
 ; never changed: ZoMirel adds its own file type, its name to each
 ; extension's OpenWithProgids, its "Estrai con ZoMirel" verb under
-; SystemFileAssociations, and becomes an extension's default program only
-; where that extension has none.
+; SystemFileAssociations and for folders, and becomes an extension's
+; default program only where that extension has none.
 !include "${__FILEDIR__}/comune.nsh"
 
 !macro ZoMirelRegistraEstensione ESTENSIONE
