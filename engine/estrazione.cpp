@@ -55,8 +55,8 @@ Posizione posizione_di(const path& file, const path& root, const path& uscita) {
 // the file by the kernel, so a large document is never paged into memory.
 fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorgente,
                                 const fs::Contenuto& contenuto, Span documento) {
-    if (const std::optional<off_t> inizio = contenuto.posizione_mappata(documento)) {
-        return uscita.copia_da(sorgente.fd.get(), *inizio, static_cast<off_t>(documento.size()));
+    if (const std::optional<fs::Posizione> inizio = contenuto.posizione_mappata(documento)) {
+        return uscita.copia_da(sorgente.fd.get(), *inizio, static_cast<fs::Posizione>(documento.size()));
     }
     return uscita.scrivi(documento);
 }
@@ -141,7 +141,7 @@ private:
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& copia = uscita.valore();
         const fs::Sorgente& origine = sorgente.valore();
-        if (fs::Fallimento f = copia.copia_da(origine.fd.get(), 0, origine.info.st_size)) return *f;
+        if (fs::Fallimento f = copia.copia_da(origine.fd.get(), 0, origine.dimensione())) return *f;
         if (fs::Fallimento f = fs::verifica_invariata(origine)) return *f;
         if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
         if (fs::Fallimento f = copia.chiudi()) return *f;

@@ -1,8 +1,9 @@
 #pragma once
-// POSIX file operations of the batch and the analysis. Sources are only
-// read: opened read-only, without touching their access time where the
-// system allows it. Output files are created exclusively, never through a
-// link, and removed again when writing them fails.
+// File operations of the batch and the analysis, on POSIX and on Windows.
+// Sources are only read: opened read-only, without touching their access
+// time where the system allows it. Output files are created exclusively,
+// never through a link, and removed again when writing them fails. On
+// Windows the names and paths given as text are UTF-8.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -23,34 +24,58 @@ namespace zomirel::fs {
 // Empty on success, otherwise the failure for the user.
 using Fallimento = std::optional<Errore>;
 
+#ifdef _WIN32
+// A HANDLE, spelt so that this header needs no <windows.h>.
+using Maniglia = void*;
+inline constexpr Maniglia NESSUNA_MANIGLIA = nullptr;
+using Posizione = std::int64_t;
+// What a source's status at opening is compared with, and copied from:
+// FILETIME values in 100 ns units, and the file attributes.
+struct StatoFile {
+    std::int64_t dimensione = 0;
+    std::uint64_t accesso = 0;
+    std::uint64_t modifica = 0;
+    std::uint32_t attributi = 0;
+};
+#else
+using Maniglia = int;
+inline constexpr Maniglia NESSUNA_MANIGLIA = -1;
+using Posizione = off_t;
+using StatoFile = struct stat;
+#endif
+
 // Sources of at least this size are mapped instead of read into memory.
 inline constexpr std::size_t SOGLIA_MAPPATURA = 8u << 20;
 
-// The Italian prefix, ": " and the platform's text for `codice` (an errno):
-// "Lettura non riuscita: Permission denied".
+// The Italian prefix, ": " and the platform's text for `codice` (an errno,
+// on Windows a GetLastError code): "Lettura non riuscita: Permission denied".
 Errore errore_di_sistema(std::string_view prefisso, int codice);
 
-// Owns one file descriptor and closes it when destroyed.
+// Owns one file descriptor (a handle on Windows) and closes it when destroyed.
 class Descrittore {
 public:
     Descrittore() = default;
-    explicit Descrittore(int fd) : fd_(fd) {}
+    explicit Descrittore(Maniglia fd) : fd_(fd) {}
     Descrittore(Descrittore&& altro) noexcept;
     Descrittore& operator=(Descrittore&& altro) noexcept;
     ~Descrittore();
 
-    int get() const { return fd_; }
-    // Closes now; returns the errno of a failed close (a late write error), or 0.
+    Maniglia get() const { return fd_; }
+    // Closes now; returns the error code of a failed close (a late write
+    // error), or 0.
     int chiudi();
 
 private:
-    int fd_ = -1;
+    Maniglia fd_ = NESSUNA_MANIGLIA;
 };
 
 // A regular file opened for reading only, with its status at opening.
 struct Sorgente {
     Descrittore fd;
-    struct stat info {};
+    StatoFile info {};
+
+    // The size at opening.
+    Posizione dimensione() const;
 };
 
 // Opens `percorso` (links followed) for reading. Anything but a regular
@@ -65,7 +90,7 @@ public:
     Span dati() const;
     // Where `vista` starts in the file, when it lies inside the mapped
     // bytes; a view the engine decoded into its own buffer has none.
-    std::optional<off_t> posizione_mappata(Span vista) const;
+    std::optional<Posizione> posizione_mappata(Span vista) const;
     // Fails when the source changed while it was read: what was read from
     // it (a mapping reads zeros past a cut) cannot be trusted then.
     Fallimento verifica(const Sorgente& sorgente) const;
@@ -96,14 +121,14 @@ public:
     FileUscita& operator=(FileUscita&&) = delete;
     ~FileUscita();
 
-    int fd() const { return fd_.get(); }
+    Maniglia fd() const { return fd_.get(); }
     const std::filesystem::path& percorso() const { return percorso_; }
 
     Fallimento scrivi(Span dati);
     // `lunghezza` bytes of `sorgente` from `inizio`, appended: copied in the
     // kernel where that is fast, through a bounded buffer otherwise. A
     // source that ends sooner was cut while it was read.
-    Fallimento copia_da(int sorgente, off_t inizio, off_t lunghezza);
+    Fallimento copia_da(Maniglia sorgente, Posizione inizio, Posizione lunghezza);
     // Closes the file and keeps it; on failure it is removed.
     Fallimento chiudi();
 
@@ -118,9 +143,10 @@ private:
     bool completato_ = false;
 };
 
-// Creates `nome` in `cartella` with O_EXCL, or, when something of that
-// name exists (a dangling link too), "stem (1)ext", "stem (2)ext" and so
-// on: a name taken by another program in the meantime is never overwritten.
+// Creates `nome` in `cartella` with O_EXCL (CREATE_NEW on Windows), or,
+// when something of that name exists (a dangling link too), "stem (1)ext",
+// "stem (2)ext" and so on: a name taken by another program in the meantime
+// is never overwritten.
 Esito<FileUscita> crea_file_libero(const std::filesystem::path& cartella, const std::string& nome);
 
 // Creates a folder with any missing parents; an existing folder is fine.
@@ -129,6 +155,8 @@ Fallimento crea_cartelle(const std::filesystem::path& cartella);
 // Gives `copia` the permission bits, extended attributes and access and
 // modification times of `sorgente`. Attributes the target cannot hold are
 // left out; the times come last so that nothing changes them afterwards.
+// On Windows the read-only attribute stands for the permission bits and
+// the alternate data streams for the extended attributes.
 Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia);
 
 enum class TipoVoce { cartella, collegamento_a_cartella, altro };
