@@ -25,6 +25,7 @@
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
+#include "ui/vista_risultato.h"
 #include "ui/widget_etichette.h"
 #include "ui/widget_segmenti.h"
 
@@ -121,6 +122,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
 }
 
 ZoMirelApp::~ZoMirelApp() {
+    _attendi_corsa();
     _posta->chiudi();
 }
 
@@ -148,7 +150,7 @@ void ZoMirelApp::_avvia_controllo_update() {
 
 void ZoMirelApp::_on_lang(const QString& valore) {
     _lang = valore == QStringLiteral("IT") ? "it" : "en";
-    _prefs.imposta("lang", _lang);
+    _prefs.imposta("lang", _lang.codice());
     _sp(_prefs);
     _lang_apply();
     // The new texts show at once, not at the next event.
@@ -286,12 +288,6 @@ void ZoMirelApp::_mostra_novita_se_serve() {}
 void ZoMirelApp::_aggiungi_recente(const std::filesystem::path&) {}
 
 void ZoMirelApp::_aggiorna_recenti_ui() {}
-
-void ZoMirelApp::_show_result(const RisultatoEstrazione&) {}
-
-void ZoMirelApp::_go() {}
-
-void ZoMirelApp::_annulla() {}
 
 void ZoMirelApp::_apri_recenti() {}
 

@@ -53,6 +53,9 @@ Selettori selettori_di_sistema() {
                                              QFileDialog::HideNameFilterDetails);
     };
     selettori.cartella = [](QWidget* padre) { return QFileDialog::getExistingDirectory(padre); };
+    selettori.cartella_uscita = [](QWidget* padre, const QString& titolo) {
+        return QFileDialog::getExistingDirectory(padre, titolo);
+    };
     return selettori;
 }
 
