@@ -12,7 +12,8 @@ PACKAGES=(
   libxml2-dev libxslt1-dev
   nlohmann-json3-dev
   libcurl4-openssl-dev
-  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
+  # Symbola: the symbols of the result line that DejaVu lacks ("⧉").
+  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core fonts-symbola
   libgtest-dev googletest
   poppler-utils
   clang-14 libclang-rt-14-dev
