@@ -3,12 +3,16 @@
 #include "ui/vista_risultato.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include <QLabel>
+#include <QHoverEvent>
 #include <QLayout>
+#include <QPainter>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -24,10 +28,19 @@
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
-#include "ui/widget_etichette.h"
 
 namespace zomirel {
 namespace {
+
+// A row: 1 above and below and 2 beside it; the name 4 from the left, the
+// button 6 from the name; the button 26 high with corners of 8.
+constexpr int MARGINE_RIGA_X = 2;
+constexpr int MARGINE_RIGA_Y = 1;
+constexpr int RIENTRO_NOME = 4;
+constexpr int SPAZIO_NOME = 6;
+constexpr int A_CAPO_NOME = 290;
+constexpr int ALTEZZA_AZIONE = 26;
+constexpr int RAGGIO_AZIONE = 8;
 
 // The result buttons, left to right.
 struct VoceRisultato {
@@ -57,7 +70,22 @@ constexpr AspettoPulsante ASPETTO_SECONDARIO{
     .sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = TXT.chiaro, .raggio = 10, .bordo = 1,
     .colore_bordo = CARD_B.chiaro};
 
-constexpr AspettoPulsante ASPETTO_APRI{.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 8};
+// The name laid out in lines of at most `larghezza`, breaking inside a long
+// name where it must; returns the height of the lines.
+qreal disponi_nome(QTextLayout& impaginato, int larghezza) {
+    QTextOption opzione;
+    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    impaginato.setTextOption(opzione);
+    qreal altezza = 0;
+    impaginato.beginLayout();
+    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
+        riga.setLineWidth(larghezza);
+        riga.setPosition(QPointF(0, altezza));
+        altezza += riga.height();
+    }
+    impaginato.endLayout();
+    return altezza;
+}
 
 // Writes the text report and opens it. A failure to write is not handled
 // here: it reaches the interface's error hook, and nothing opens.
@@ -83,14 +111,82 @@ std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& 
     return righe;
 }
 
-std::vector<std::filesystem::path> documenti_di(const RisultatoEstrazione& risultato) {
-    std::vector<std::filesystem::path> documenti;
+Documenti documenti_di(const RisultatoEstrazione& risultato) {
+    Documenti documenti;
     for (const RigaRisultato& riga : risultato.righe) {
         if ((riga.stato == Stato::ESTRATTO || riga.stato == Stato::COPIATO) && riga.out_path) {
-            documenti.emplace_back(*riga.out_path);
+            if (++documenti.totale <= MAX_RIGHE) {
+                documenti.primi.emplace_back(*riga.out_path);
+            }
         }
     }
     return documenti;
+}
+
+RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto)
+    : nome_(nome), aspetto_(aspetto) {
+    setText(azione);
+    setFont(font_px(11));
+    // Taken by tabbing, not by a click, as the window's other buttons.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QTextLayout impaginato(nome_, font());
+    altezza_nome_ = static_cast<int>(std::ceil(disponi_nome(impaginato, A_CAPO_NOME)));
+}
+
+QRect RigaDocumento::area_pulsante() const {
+    return {width() - MARGINE_RIGA_X - aspetto_.larghezza, (height() - ALTEZZA_AZIONE) / 2, aspetto_.larghezza,
+            ALTEZZA_AZIONE};
+}
+
+QSize RigaDocumento::sizeHint() const {
+    const int contenuto = std::max({altezza_nome_, ALTEZZA_AZIONE, ALTEZZA_MINIMA_ETICHETTA});
+    return {MARGINE_RIGA_X + RIENTRO_NOME + A_CAPO_NOME + SPAZIO_NOME + aspetto_.larghezza + MARGINE_RIGA_X,
+            contenuto + 2 * MARGINE_RIGA_Y};
+}
+
+QSize RigaDocumento::minimumSizeHint() const {
+    return {MARGINE_RIGA_X + RIENTRO_NOME + SPAZIO_NOME + aspetto_.larghezza + MARGINE_RIGA_X, sizeHint().height()};
+}
+
+bool RigaDocumento::hitButton(const QPoint& punto) const {
+    return area_pulsante().contains(punto);
+}
+
+bool RigaDocumento::event(QEvent* evento) {
+    switch (evento->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave: {
+            const bool sopra = evento->type() != QEvent::HoverLeave &&
+                               hitButton(static_cast<QHoverEvent*>(evento)->position().toPoint());
+            if (sopra != sopra_) {
+                sopra_ = sopra;
+                update(area_pulsante());
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QAbstractButton::event(evento);
+}
+
+void RigaDocumento::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    pittore.setFont(font());
+    pittore.setPen(colore(TXT.chiaro));
+    QTextLayout impaginato(nome_, font());
+    disponi_nome(impaginato, A_CAPO_NOME);
+    impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME, (height() - altezza_nome_) / 2.0));
+    const QRect area = area_pulsante();
+    pittore.setPen(hasFocus() ? QPen(aspetto_.testo, 1) : QPen(Qt::NoPen));
+    pittore.setBrush(sopra_ || isDown() ? aspetto_.hover : aspetto_.sfondo);
+    pittore.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), RAGGIO_AZIONE, RAGGIO_AZIONE);
+    pittore.setPen(aspetto_.testo);
+    pittore.drawText(area, Qt::AlignCenter, text());
 }
 
 VistaRisultato::VistaRisultato(QLabel* etichetta, QWidget* riga_pulsanti, QScrollArea* elenco,
@@ -114,50 +210,46 @@ void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risult
 }
 
 void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto) {
-    pulsanti_documenti_.clear();
-    delete elenco_->takeWidget();
-    const std::vector<std::filesystem::path> documenti = documenti_di(risultato);
-    if (documenti.empty()) {
+    righe_.clear();
+    // Deleted in place: taken out of the list first, the whole tree would
+    // be re-parented once more on its way out.
+    delete elenco_->widget();
+    const Documenti documenti = documenti_di(risultato);
+    if (documenti.primi.empty()) {
         elenco_->hide();
         return;
     }
-    auto* righe = new QWidget;
-    righe->setObjectName(QStringLiteral("docs_righe"));
-    righe->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
-    auto* colonna = colonna_nuda(righe);
-    const std::size_t mostrati = std::min(documenti.size(), MAX_RIGHE);
-    for (std::size_t i = 0; i < mostrati; ++i) {
-        impila(colonna, riga_documento(documenti[i], aspetto), {.mx0 = 2, .mx1 = 2, .my0 = 1, .my1 = 1,
-                                                                 .ancora = Ancora::riempi});
+    auto* contenitore = new QWidget;
+    contenitore->setObjectName(QStringLiteral("docs_righe"));
+    contenitore->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
+    // In the list before its rows: each row is then placed once, rather
+    // than the whole tree again when it is handed to the list.
+    elenco_->setWidget(contenitore);
+    auto* colonna = colonna_nuda(contenitore);
+    for (const std::filesystem::path& documento : documenti.primi) {
+        colonna->addWidget(riga_documento(documento, aspetto));
     }
-    if (documenti.size() > MAX_RIGHE) {
-        const auto altri = static_cast<long long>(documenti.size() - MAX_RIGHE);
+    if (documenti.totale > MAX_RIGHE) {
+        const auto altri = static_cast<long long>(documenti.totale - MAX_RIGHE);
         impila(colonna, etichetta(11, false, MUTED.chiaro, qs(con_numero(testo(aspetto.lang, "altri_n"), altri))),
                {.my0 = 4, .my1 = 2});
     }
     colonna->addStretch(1);
-    elenco_->setWidget(righe);
     elenco_->show();
 }
 
-QWidget* VistaRisultato::riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto) {
-    auto* riga = new QWidget;
-    auto* disposizione = riga_nuda(riga);
-    auto* nome = new EtichettaAvvolta(290);
-    nome->setFont(font_px(11));
-    nome->setText(qs_percorso(documento.filename()));
-    colora_testo(nome, TXT.chiaro);
-    affianca(disposizione, nome, 4, 6);
-    disposizione->addStretch(1);
+RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto) {
     // Decided by the name alone, except for ".xml" files, whose first bytes are read.
     const bool fattura = e_fattura_elettronica(documento);
-    QPushButton* bottone = pulsante(fattura ? 92 : 68, 26, 11);
-    bottone->setText(qs(testo(aspetto.lang, fattura ? "anteprima" : "apri")));
-    applica_aspetto(bottone, fattura ? aspetto_primario(aspetto, 8) : ASPETTO_APRI);
+    const AspettoAzione stile = fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h),
+                                                        colore("#FFFFFF")}
+                                        : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
+                                                        colore(TXT.chiaro)};
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()),
+                                   qs(testo(aspetto.lang, fattura ? "anteprima" : "apri")), stile);
     const auto& azione = fattura ? azioni_.anteprima : azioni_.apri;
-    QObject::connect(bottone, &QPushButton::clicked, bottone, [&azione, documento] { azione(documento); });
-    affianca(disposizione, bottone);
-    pulsanti_documenti_.push_back(bottone);
+    QObject::connect(riga, &QAbstractButton::clicked, riga, [&azione, documento] { azione(documento); });
+    righe_.push_back(riga);
     return riga;
 }
 
@@ -165,18 +257,18 @@ void VistaRisultato::errore(const std::string& messaggio) {
     etichetta_->setText(qs("\u26A0  " + messaggio));
     colora_testo(etichetta_, ERR_C);
     svuota_pulsanti();
-    pulsanti_documenti_.clear();
-    delete elenco_->takeWidget();
+    righe_.clear();
+    delete elenco_->widget();
     elenco_->hide();
 }
 
 void VistaRisultato::ordina_tabulazione(QWidget* precedente) const {
-    for (const auto* gruppo : {&pulsanti_, &pulsanti_documenti_}) {
-        for (QPushButton* bottone : *gruppo) {
-            QWidget::setTabOrder(precedente, bottone);
-            precedente = bottone;
-        }
-    }
+    const auto segue = [&precedente](QWidget* prossimo) {
+        QWidget::setTabOrder(precedente, prossimo);
+        precedente = prossimo;
+    };
+    std::for_each(pulsanti_.begin(), pulsanti_.end(), segue);
+    std::for_each(righe_.begin(), righe_.end(), segue);
 }
 
 void VistaRisultato::svuota_pulsanti() {

@@ -10,9 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
 #include "engine/estrazione.h"
 
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -39,8 +44,46 @@ struct AspettoVista {
 // The summary label's lines, joined by line feeds.
 std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& risultato);
 
-// The output paths of the extracted and copied rows, in row order.
-std::vector<std::filesystem::path> documenti_di(const RisultatoEstrazione& risultato);
+// The documents of a result: the output paths of the extracted and copied
+// rows, in row order, the first MAX_RIGHE of them with their total number.
+struct Documenti {
+    std::vector<std::filesystem::path> primi;
+    std::size_t totale = 0;
+};
+Documenti documenti_di(const RisultatoEstrazione& risultato);
+
+// The look of a row's button: width, fill, fill under the pointer, text colour.
+struct AspettoAzione {
+    int larghezza;
+    QColor sfondo, hover, testo;
+};
+
+// One row of the documents list: the document's name, wrapped at 290, and
+// at the right end its action button, which alone takes clicks. A single
+// widget that paints both, so that hundreds of rows are quick to make.
+class RigaDocumento : public QAbstractButton {
+    Q_OBJECT
+public:
+    RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto);
+
+    const QString& nome() const { return nome_; }
+    // Where the button lies in the row.
+    QRect area_pulsante() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+    bool hitButton(const QPoint& punto) const override;
+    bool event(QEvent* evento) override;
+
+private:
+    QString nome_;
+    AspettoAzione aspetto_;
+    int altezza_nome_;
+    bool sopra_ = false;  // the pointer is over the button
+};
 
 // Fills the label, the button row and the list that the layout built; the
 // window decides when the view shows.
@@ -59,14 +102,14 @@ public:
 
 private:
     void svuota_pulsanti();
-    QWidget* riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto);
+    RigaDocumento* riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto);
 
     QLabel* etichetta_;
     QWidget* riga_pulsanti_;
     QScrollArea* elenco_;
     AzioniRisultato azioni_;
     std::vector<QPushButton*> pulsanti_;
-    std::vector<QPushButton*> pulsanti_documenti_;
+    std::vector<RigaDocumento*> righe_;
 };
 
 }  // namespace zomirel

@@ -19,6 +19,7 @@
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/finestra_prova.h"
+#include "ui/vista_risultato.h"
 #include "ui/tema.h"
 
 namespace zomirel::prova {
@@ -102,29 +103,24 @@ std::vector<std::string> testi_di(const std::vector<QPushButton*>& pulsanti) {
     return testi;
 }
 
-// The documents list's rows, top to bottom: the name and the button.
-struct RigaDocumento {
-    std::string nome;
-    QPushButton* pulsante;
-};
-
-std::vector<RigaDocumento> righe_documenti(ZoMirelApp& app) {
-    std::vector<RigaDocumento> righe;
-    if (app.docs_list->widget() == nullptr) return righe;
-    for (QPushButton* pulsante : app.docs_list->widget()->findChildren<QPushButton*>()) {
-        const QLabel* nome = pulsante->parentWidget()->findChild<QLabel*>();
-        righe.push_back({testo(nome), pulsante});
-    }
-    return righe;
+// The documents list's rows, top to bottom.
+std::vector<RigaDocumento*> righe_documenti(ZoMirelApp& app) {
+    if (app.docs_list->widget() == nullptr) return {};
+    const QList<RigaDocumento*> righe = app.docs_list->widget()->findChildren<RigaDocumento*>();
+    return {righe.begin(), righe.end()};
 }
 
 // The line below the rows, when there is one.
 std::optional<std::string> riga_altri(ZoMirelApp& app) {
     if (app.docs_list->widget() == nullptr) return std::nullopt;
-    for (const QLabel* etichetta : app.docs_list->widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        return testo(etichetta);
-    }
-    return std::nullopt;
+    const QLabel* etichetta = app.docs_list->widget()->findChild<QLabel*>();
+    if (etichetta == nullptr) return std::nullopt;
+    return testo(etichetta);
+}
+
+// The fill of a row's button, inside its rounded corner.
+QColor fondo_pulsante(QWidget* pulsante, QRect area) {
+    return pulsante->grab().toImage().pixelColor(area.left() + 8, area.center().y());
 }
 
 class Corsa : public ConFinestra {
@@ -233,12 +229,13 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
                 nomi_attesi.push_back(mostrati.back().filename().string());
             }
         }
-        const std::vector<RigaDocumento> righe = righe_documenti(app);
+        const std::vector<RigaDocumento*> righe = righe_documenti(app);
         std::vector<std::string> nomi;
-        for (const RigaDocumento& riga : righe) {
-            nomi.push_back(riga.nome);
-            const bool fattura = riga.nome == "fattura.xml" || riga.nome == "firmata.xml";
-            EXPECT_EQ(testo(riga.pulsante), fattura ? "Anteprima" : "Apri") << riga.nome;
+        for (const RigaDocumento* riga : righe) {
+            nomi.push_back(riga->nome().toStdString());
+            const bool fattura = nomi.back() == "fattura.xml" || nomi.back() == "firmata.xml";
+            EXPECT_EQ(riga->text().toStdString(), fattura ? "Anteprima" : "Apri") << nomi.back();
+            EXPECT_EQ(riga->area_pulsante().width(), fattura ? 92 : 68) << nomi.back();
         }
         EXPECT_EQ(nomi, nomi_attesi);
         EXPECT_EQ(std::count(nomi.begin(), nomi.end(), "fattura.xml"), caso.fattura_copiata ? 1 : 0);
@@ -253,9 +250,9 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
             dopo = dopo->nextInFocusChain();
             EXPECT_EQ(dopo, bottone);
         }
-        for (const RigaDocumento& riga : righe) {
+        for (RigaDocumento* riga : righe) {
             dopo = dopo->nextInFocusChain();
-            ASSERT_EQ(dopo, riga.pulsante) << riga.nome;
+            ASSERT_EQ(dopo, riga) << riga->nome().toStdString();
         }
 
         const std::vector<std::string> log = messaggi_del_log();
@@ -269,7 +266,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         // The buttons open through the desktop; the reports are written anew.
         const sfs::path uscita = risultato.percorso_uscita;
         for (QPushButton* bottone : bottoni) bottone->click();
-        righe.back().pulsante->click();
+        righe.back()->click();
         EXPECT_EQ(aperti(), (std::vector<sfs::path>{uscita, albero.radice(), uscita / "ZoMirel_report.txt",
                                                     uscita / "ZoMirel_report.pdf", mostrati.back()}));
         EXPECT_TRUE(leggi(uscita / "ZoMirel_report.txt").find("rotto.pdf.p7m") != std::string::npos);
@@ -285,10 +282,10 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     app._set_dir(albero.radice());
     esegui(app);
 
-    const std::vector<RigaDocumento> righe = righe_documenti(app);
+    const std::vector<RigaDocumento*> righe = righe_documenti(app);
     ASSERT_EQ(righe.size(), 1u);
-    ASSERT_EQ(testo(righe[0].pulsante), "Anteprima");
-    righe[0].pulsante->click();
+    ASSERT_EQ(righe[0]->text(), QStringLiteral("Anteprima"));
+    righe[0]->click();
 
     const sfs::path anteprima = sfs::temp_directory_path() / "ZoMirel_IT01_FPR01.html";
     std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
@@ -548,19 +545,18 @@ TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
     EXPECT_EQ(testi_di(pulsanti_di(app.btn_row)),
               (std::vector<std::string>{"Open output", "Open source", "Report", "PDF report"}));
     std::vector<std::string> azioni;
-    for (const RigaDocumento& riga : righe_documenti(app)) azioni.push_back(testo(riga.pulsante));
+    for (const RigaDocumento* riga : righe_documenti(app)) azioni.push_back(riga->text().toStdString());
     std::sort(azioni.begin(), azioni.end());
     EXPECT_EQ(azioni, (std::vector<std::string>{"Open", "Preview"}));
 
     // Primary and preview buttons wear the new accent.
     app._set_accent(3);
     const QColor accento = colore(ACCENT_PALETTE[3].colore);
-    const auto fondo = [](QPushButton* bottone) {
-        return bottone->grab().toImage().pixelColor(8, bottone->height() / 2);
-    };
-    EXPECT_EQ(fondo(pulsanti_di(app.btn_row).front()), accento);
-    for (const RigaDocumento& riga : righe_documenti(app)) {
-        EXPECT_EQ(fondo(riga.pulsante) == accento, testo(riga.pulsante) == "Preview") << riga.nome;
+    QPushButton* primario = pulsanti_di(app.btn_row).front();
+    EXPECT_EQ(fondo_pulsante(primario, primario->rect()), accento);
+    for (RigaDocumento* riga : righe_documenti(app)) {
+        EXPECT_EQ(fondo_pulsante(riga, riga->area_pulsante()) == accento, riga->text() == QStringLiteral("Preview"))
+            << riga->nome().toStdString();
     }
 }
 
