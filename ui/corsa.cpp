@@ -21,6 +21,7 @@
 #include "ui/posta.h"
 #include "ui/stile.h"
 #include "ui/testi.h"
+#include "ui/vista_risultato.h"
 
 namespace zomirel {
 
@@ -84,6 +85,8 @@ void ZoMirelApp::_go() {
     btn_go->setText(qs(L("busy")));
     _cancel_event = std::move(cancel_event);
     _result.reset();
+    // The earlier result goes with the buttons that keep it.
+    _vista_risultato().svuota();
     _show_progress();
     try {
         _corsa.avvia([this, parametri = std::move(parametri)] { _work(parametri); });

@@ -22,6 +22,7 @@
 #include "ui/corsa.h"
 #include "ui/disegni.h"
 #include "ui/lingua.h"
+#include "ui/risultato_tenuto.h"
 #include "ui/scrivania.h"
 #include "ui/selettori.h"
 
@@ -172,7 +173,7 @@ public:
     std::optional<std::string> _mode;
     std::optional<std::filesystem::path> _sel_dir;
     std::vector<std::filesystem::path> _sel_files;
-    std::optional<RisultatoEstrazione> _result;
+    RisultatoTenuto _result;
     std::shared_ptr<std::atomic<bool>> _cancel_event;
     bool _elaborando = false;
     bool _dz_hl = false;

@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include <QLabel>
 #include <QHoverEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
-#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 
 #include "engine/classifica.h"
 #include "reports/anteprima_fattura.h"
@@ -62,8 +62,8 @@ const std::vector<VoceRisultato>& voci_risultato() {
     return voci;
 }
 
-AspettoPulsante aspetto_primario(const AspettoVista& aspetto, int raggio) {
-    return {.sfondo = aspetto.accento, .hover = aspetto.accento_h, .testo = "#FFF", .raggio = raggio};
+AspettoPulsante aspetto_primario(const AspettoVista& aspetto) {
+    return {.sfondo = aspetto.accento, .hover = aspetto.accento_h, .testo = "#FFF", .raggio = 10};
 }
 
 constexpr AspettoPulsante ASPETTO_SECONDARIO{
@@ -201,7 +201,7 @@ void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risult
     for (const VoceRisultato& voce : voci_risultato()) {
         QPushButton* bottone = pulsante(voce.larghezza, 32, 12);
         bottone->setText(qs(testo(aspetto.lang, voce.chiave)));
-        applica_aspetto(bottone, voce.primario ? aspetto_primario(aspetto, 10) : ASPETTO_SECONDARIO);
+        applica_aspetto(bottone, voce.primario ? aspetto_primario(aspetto) : ASPETTO_SECONDARIO);
         QObject::connect(bottone, &QPushButton::clicked, bottone,
                          [this, &voce, risultato] { voce.azione(azioni_, *risultato); });
         affianca(riga, bottone, 0, 6);
@@ -256,6 +256,10 @@ RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& docum
 void VistaRisultato::errore(const std::string& messaggio) {
     etichetta_->setText(qs("\u26A0  " + messaggio));
     colora_testo(etichetta_, ERR_C);
+    svuota();
+}
+
+void VistaRisultato::svuota() {
     svuota_pulsanti();
     righe_.clear();
     delete elenco_->widget();
@@ -304,7 +308,10 @@ void ZoMirelApp::_show_result(const RisultatoEstrazione& risultato) {
     _clear_status();
     _abilita_go();
     VistaRisultato& vista = _vista_risultato();
-    vista.riepilogo(std::make_shared<const RisultatoEstrazione>(risultato), {_lang.codice(), _accent, _accent_h});
+    // The buttons keep the result: the held one is shared, any other copied.
+    const bool tenuto = _result && &risultato == &*_result;
+    vista.riepilogo(tenuto ? _result.condiviso() : std::make_shared<const RisultatoEstrazione>(risultato),
+                    {_lang.codice(), _accent, _accent_h});
     _popola_docs(risultato);
     vista.ordina_tabulazione(btn_go);
     _aggiorna_pulisci();

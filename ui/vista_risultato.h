@@ -97,6 +97,8 @@ public:
     void popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto);
     // "⚠  {messaggio}" alone: no buttons, no list.
     void errore(const std::string& messaggio);
+    // Neither buttons nor rows, nor the result they keep.
+    void svuota();
     // Tabbing goes from `precedente` through the buttons, then the rows.
     void ordina_tabulazione(QWidget* precedente) const;
 
