@@ -295,6 +295,28 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
+TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
+    Albero albero;
+    albero.file("a.txt.p7m", busta_piccola());
+    scrivi_preferenze(R"({"eula_accepted": true})");
+    ZoMirelApp& app = finestra();
+    app._set_dir(albero.radice());
+    esegui(app);
+    const sfs::path uscita = app._result->percorso_uscita;
+    // A folder that is not empty takes the PDF report's name.
+    albero.file("ZoMirel_Estratti/ZoMirel_report.pdf/occupato");
+    scrivania_finta.azzera();
+
+    pulsanti_di(app.btn_row).back()->click();
+
+    EXPECT_EQ(aperti(), std::vector<sfs::path>{uscita / "ZoMirel_report.txt"});
+    EXPECT_TRUE(sfs::is_regular_file(uscita / "ZoMirel_report.txt"));
+    const std::vector<std::string> log = messaggi_del_log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& m) { return m.starts_with("Report PDF fallito: "); }),
+              1);
+}
+
 TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     Albero albero;
     scrivi_preferenze(R"({"eula_accepted": true})");
