@@ -126,6 +126,7 @@ Documenti documenti_di(const RisultatoEstrazione& risultato) {
 RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto)
     : nome_(nome), aspetto_(aspetto) {
     setText(azione);
+    setAccessibleName(azione + QStringLiteral(": ") + nome);
     setFont(font_px(11));
     // Taken by tabbing, not by a click, as the window's other buttons.
     setFocusPolicy(Qt::TabFocus);
