@@ -1,6 +1,7 @@
 // The extraction run through the window: start, progress, cancel, the
 // output-folder rule, the finishing actions, the result and error views,
 // their buttons, and closing the window during a run.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include <QLabel>
-#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,8 +19,8 @@
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/finestra_prova.h"
-#include "ui/vista_risultato.h"
 #include "ui/tema.h"
+#include "ui/vista_risultato.h"
 
 namespace zomirel::prova {
 namespace {
