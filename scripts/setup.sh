@@ -13,7 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev
   libcurl4-openssl-dev
   libboost-stacktrace-dev
-  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
+  # Symbola: the symbols of the result line that DejaVu lacks ("⧉").
+  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core fonts-symbola
   libgtest-dev googletest
   poppler-utils
   clang-14 libclang-rt-14-dev

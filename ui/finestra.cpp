@@ -25,6 +25,7 @@
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
+#include "ui/vista_risultato.h"
 #include "ui/widget_etichette.h"
 #include "ui/widget_segmenti.h"
 
@@ -124,6 +125,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
 }
 
 ZoMirelApp::~ZoMirelApp() {
+    _attendi_corsa();
     _posta->chiudi();
 }
 
@@ -151,7 +153,7 @@ void ZoMirelApp::_avvia_controllo_update() {
 
 void ZoMirelApp::_on_lang(const QString& valore) {
     _lang = valore == QStringLiteral("IT") ? "it" : "en";
-    _prefs.imposta("lang", _lang);
+    _prefs.imposta("lang", _lang.codice());
     _sp(_prefs);
     _lang_apply();
     // The new texts show at once, not at the next event.
@@ -281,10 +283,5 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
 }
 
 
-void ZoMirelApp::_show_result(const RisultatoEstrazione&) {}
-
-void ZoMirelApp::_go() {}
-
-void ZoMirelApp::_annulla() {}
 
 }  // namespace zomirel

@@ -21,11 +21,15 @@
 #include "engine/estrazione.h"
 #include "services/aggiornamenti.h"
 #include "services/preferenze.h"
+#include "ui/corsa.h"
 #include "ui/disegni.h"
 #include "ui/novita.h"
+#include "ui/lingua.h"
+#include "ui/risultato_tenuto.h"
 #include "ui/scrivania.h"
 #include "ui/selettori.h"
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
@@ -42,6 +46,7 @@ class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
 class SelettoreSegmentato;
+class VistaRisultato;
 
 // Whether this build of the toolkit can deliver file drops at all.
 bool trascinamento_disponibile();
@@ -169,19 +174,38 @@ public:
     void _rimuovi_recente(const std::string& percorso, bool aggiorna = true);
     void _pulisci_recenti();
     void _show_changelog(const std::vector<VoceNovita>& voci);
+    // --- extraction run (corsa.cpp) ---
+    // Locks (true) or unlocks the selection controls.
+    void _blocca_controlli(bool blocca);
+    // The progress view, reset.
+    void _show_progress();
+    // The worker thread's body: the batch, its log lines, the finishing
+    // actions and the posts of its outcome. Runs off the UI thread.
+    void _work(const ParametriCorsa& parametri);
+    // The end step of a run.
+    void _fine_elaborazione();
+
+    // --- result view (vista_risultato.cpp) ---
+    void _popola_docs(const RisultatoEstrazione& risultato);
+    // The result view with "⚠  {messaggio}" alone.
+    void _show_error(const std::string& messaggio);
+    // Writes and opens the PDF report, or the text report when that fails.
+    void _apri_report_pdf(const RisultatoEstrazione& risultato);
+    // The invoice's preview in the browser, or the XML itself on failure.
+    void _anteprima_fattura(const std::filesystem::path& xml_path);
 
     // --- state ---
     const bool _DND;
     const bool _prefs_esisteva;
     Preferenze _prefs;
-    std::string _lang;
+    LinguaCorrente _lang;
     int _accent_idx = 0;
     std::string_view _accent, _accent_h;
     std::map<int, QPushButton*> _color_btns;
     std::optional<std::string> _mode;
     std::optional<std::filesystem::path> _sel_dir;
     std::vector<std::filesystem::path> _sel_files;
-    std::optional<RisultatoEstrazione> _result;
+    RisultatoTenuto _result;
     std::shared_ptr<std::atomic<bool>> _cancel_event;
     bool _elaborando = false;
     bool _dz_hl = false;
@@ -229,6 +253,8 @@ public:
 
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    // During a run: cancels it and closes once the file in progress is done.
+    void closeEvent(QCloseEvent* evento) override;
 
 private:
     // --- layout (layout.cpp) ---
@@ -256,8 +282,25 @@ private:
     void _apri_dialogo(QWidget* dialogo, int w, int h, bool modale);
     void _salva_recenti(const std::vector<std::string>& lista);
 
+    // The output folder of a run from `out_mode`: "" for the engine's
+    // default, nothing when the user cancelled the picker.
+    std::optional<std::string> _cartella_uscita();
+    // The progress step of one file, on the UI thread.
+    void _mostra_passo(const PassoAvanzamento& passo);
+    // The finishing actions of a batch that was not cancelled (worker thread).
+    void _azioni_finali(const RisultatoEstrazione& risultato);
+    // Cancels a run still under way and waits for its thread to return.
+    void _attendi_corsa();
+    // The result view over lbl_res, btn_row and docs_list, made when first shown.
+    VistaRisultato& _vista_risultato();
+
     OpzioniFinestra _opzioni;
     std::shared_ptr<Posta> _posta;
+    // The worker thread of the current or last run.
+    FineCorsa _corsa;
+    // The window closes when the cancelled run has ended.
+    bool _chiudi_a_fine = false;
+    std::unique_ptr<VistaRisultato> _vista;
 };
 
 }  // namespace zomirel

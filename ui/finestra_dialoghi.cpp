@@ -117,7 +117,7 @@ void ZoMirelApp::_pulisci_recenti() {
 
 void ZoMirelApp::_open_settings() {
     auto* dialogo =
-        new DialogoImpostazioni(_prefs, _lang, _accent, _accent_h, _opzioni.selettori.cartella_titolata);
+        new DialogoImpostazioni(_prefs, _lang, _accent, _accent_h, _opzioni.selettori.cartella_uscita);
     _apri_dialogo(dialogo, DialogoImpostazioni::LARGHEZZA, DialogoImpostazioni::ALTEZZA, true);
 }
 

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     zomirel::ZoMirelApp finestra;
     finestra._precarica_da_argomenti(QCoreApplication::arguments());
     const int esito = applicazione.exec();
-    // Nothing is saved at the end, and the analyses, a batch or the update
-    // check still under way are not waited for.
+    // Nothing is saved at the end, and the analyses or the update check still
+    // under way are not waited for; a batch was cancelled by closing the
+    // window, which closed once the document being written was complete.
     std::quick_exit(esito);
 }

@@ -53,7 +53,7 @@ Selettori selettori_di_sistema() {
                                              QFileDialog::HideNameFilterDetails);
     };
     selettori.cartella = [](QWidget* padre) { return QFileDialog::getExistingDirectory(padre); };
-    selettori.cartella_titolata = [](QWidget* padre, const QString& titolo) {
+    selettori.cartella_uscita = [](QWidget* padre, const QString& titolo) {
         return QFileDialog::getExistingDirectory(padre, titolo);
     };
     return selettori;

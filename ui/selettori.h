@@ -27,8 +27,9 @@ struct Selettori {
     std::function<QStringList(QWidget* padre, const QString& titolo, const std::vector<FiltroFile>& filtri)> file;
     // The folder chosen in a folder picker over `padre`; empty when cancelled.
     std::function<QString(QWidget* padre)> cartella;
-    // The same, with this title.
-    std::function<QString(QWidget* padre, const QString& titolo)> cartella_titolata;
+    // The folder chosen in a folder picker over `padre` with this title;
+    // empty when cancelled.
+    std::function<QString(QWidget* padre, const QString& titolo)> cartella_uscita;
 };
 
 // The toolkit's own dialogs.

@@ -138,7 +138,7 @@ inline OpzioniFinestra opzioni_di_prova() {
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };
-    opzioni.selettori.cartella_titolata = [](QWidget*, const QString&) { return QString(); };
+    opzioni.selettori.cartella_uscita = [](QWidget*, const QString&) { return QString(); };
     opzioni.scrivania = scrivania_di_prova();
     opzioni.termini_e_novita = false;
     opzioni.termina = [] { ADD_FAILURE() << "the window ended the program"; };

@@ -24,7 +24,7 @@ protected:
     // The window's settings dialog, its folder picker answering `scelta`.
     DialogoImpostazioni* apri(const QString& scelta = QString()) {
         OpzioniFinestra opzioni = opzioni_di_prova();
-        opzioni.selettori.cartella_titolata = [this, scelta](QWidget* padre, const QString& titolo) {
+        opzioni.selettori.cartella_uscita = [this, scelta](QWidget* padre, const QString& titolo) {
             titoli_picker.push_back(titolo.toStdString());
             padre_picker = padre;
             return scelta;

@@ -1,0 +1,357 @@
+// The result view: summary, buttons and documents list of an extraction
+// result, the error view, and the actions of their buttons.
+#include "ui/vista_risultato.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include <QHoverEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+
+#include "engine/classifica.h"
+#include "reports/anteprima_fattura.h"
+#include "reports/report_pdf.h"
+#include "reports/report_testo.h"
+#include "services/log.h"
+#include "services/risorse.h"
+#include "ui/costruttori.h"
+#include "ui/finestra.h"
+#include "ui/impaginazione.h"
+#include "ui/stile.h"
+#include "ui/tema.h"
+#include "ui/testi.h"
+
+namespace zomirel {
+namespace {
+
+// A row: 1 above and below and 2 beside it; the name 4 from the left, the
+// button 6 from the name; the button 26 high with corners of 8.
+constexpr int MARGINE_RIGA_X = 2;
+constexpr int MARGINE_RIGA_Y = 1;
+constexpr int RIENTRO_NOME = 4;
+constexpr int SPAZIO_NOME = 6;
+constexpr int A_CAPO_NOME = 290;
+constexpr int ALTEZZA_AZIONE = 26;
+constexpr int RAGGIO_AZIONE = 8;
+
+// The result buttons, left to right.
+struct VoceRisultato {
+    const char* chiave;
+    int larghezza;
+    bool primario;  // filled with the accent
+    std::function<void(const AzioniRisultato&, const RisultatoEstrazione&)> azione;
+};
+
+const std::vector<VoceRisultato>& voci_risultato() {
+    static const std::vector<VoceRisultato> voci{
+        {"open_", 112, true,
+         [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.percorso_uscita); }},
+        {"src", 84, false,
+         [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.cartella_origine); }},
+        {"rep", 74, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report(r); }},
+        {"rep_pdf", 96, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report_pdf(r); }},
+    };
+    return voci;
+}
+
+AspettoPulsante aspetto_primario(const AspettoVista& aspetto) {
+    return {.sfondo = aspetto.accento, .hover = aspetto.accento_h, .testo = "#FFF", .raggio = 10};
+}
+
+constexpr AspettoPulsante ASPETTO_SECONDARIO{
+    .sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = TXT.chiaro, .raggio = 10, .bordo = 1,
+    .colore_bordo = CARD_B.chiaro};
+
+// The name laid out in lines of at most `larghezza`, breaking inside a long
+// name where it must; returns the height of the lines.
+qreal disponi_nome(QTextLayout& impaginato, int larghezza) {
+    QTextOption opzione;
+    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    impaginato.setTextOption(opzione);
+    qreal altezza = 0;
+    impaginato.beginLayout();
+    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
+        riga.setLineWidth(larghezza);
+        riga.setPosition(QPointF(0, altezza));
+        altezza += riga.height();
+    }
+    impaginato.endLayout();
+    return altezza;
+}
+
+// Writes the text report and opens it. A failure to write is not handled
+// here: it reaches the interface's error hook, and nothing opens.
+void apri_report_testo(const RisultatoEstrazione& risultato, const Scrivania& scrivania) {
+    const Esito<std::filesystem::path> report = scrivi_report(risultato);
+    if (!report.ok()) {
+        throw std::runtime_error(report.errore());
+    }
+    scrivania.apri(report.valore());
+}
+
+}  // namespace
+
+std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& risultato) {
+    std::string righe;
+    if (risultato.annullato) {
+        righe = "\u25CC  " + testo(lang, "annullato") + "\n";
+    }
+    righe += "\u2713  " + std::to_string(risultato.estratti) + " " + testo(lang, "ext") + "   \u29C9  " +
+             std::to_string(risultato.copiati) + " " + testo(lang, "cop") + "\n";
+    righe += risultato.errori > 0 ? "\u26A0  " + std::to_string(risultato.errori) + " " + testo(lang, "err")
+                                  : "\u2022  " + testo(lang, "ok");
+    return righe;
+}
+
+Documenti documenti_di(const RisultatoEstrazione& risultato) {
+    Documenti documenti;
+    for (const RigaRisultato& riga : risultato.righe) {
+        if ((riga.stato == Stato::ESTRATTO || riga.stato == Stato::COPIATO) && riga.out_path) {
+            if (++documenti.totale <= MAX_RIGHE) {
+                documenti.primi.emplace_back(*riga.out_path);
+            }
+        }
+    }
+    return documenti;
+}
+
+RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto)
+    : nome_(nome), aspetto_(aspetto) {
+    setText(azione);
+    setAccessibleName(azione + QStringLiteral(": ") + nome);
+    setFont(font_px(11));
+    // Taken by tabbing, not by a click, as the window's other buttons.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QTextLayout impaginato(nome_, font());
+    altezza_nome_ = static_cast<int>(std::ceil(disponi_nome(impaginato, A_CAPO_NOME)));
+}
+
+QRect RigaDocumento::area_pulsante() const {
+    return {width() - MARGINE_RIGA_X - aspetto_.larghezza, (height() - ALTEZZA_AZIONE) / 2, aspetto_.larghezza,
+            ALTEZZA_AZIONE};
+}
+
+QSize RigaDocumento::sizeHint() const {
+    const int contenuto = std::max({altezza_nome_, ALTEZZA_AZIONE, ALTEZZA_MINIMA_ETICHETTA});
+    return {MARGINE_RIGA_X + RIENTRO_NOME + A_CAPO_NOME + SPAZIO_NOME + aspetto_.larghezza + MARGINE_RIGA_X,
+            contenuto + 2 * MARGINE_RIGA_Y};
+}
+
+QSize RigaDocumento::minimumSizeHint() const {
+    return {MARGINE_RIGA_X + RIENTRO_NOME + SPAZIO_NOME + aspetto_.larghezza + MARGINE_RIGA_X, sizeHint().height()};
+}
+
+bool RigaDocumento::hitButton(const QPoint& punto) const {
+    return area_pulsante().contains(punto);
+}
+
+bool RigaDocumento::event(QEvent* evento) {
+    switch (evento->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave: {
+            const bool sopra = evento->type() != QEvent::HoverLeave &&
+                               hitButton(static_cast<QHoverEvent*>(evento)->position().toPoint());
+            if (sopra != sopra_) {
+                sopra_ = sopra;
+                update(area_pulsante());
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QAbstractButton::event(evento);
+}
+
+void RigaDocumento::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    pittore.setFont(font());
+    pittore.setPen(colore(TXT.chiaro));
+    QTextLayout impaginato(nome_, font());
+    disponi_nome(impaginato, A_CAPO_NOME);
+    impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME, (height() - altezza_nome_) / 2.0));
+    const QRect area = area_pulsante();
+    pittore.setPen(hasFocus() ? QPen(aspetto_.testo, 1) : QPen(Qt::NoPen));
+    pittore.setBrush(sopra_ || isDown() ? aspetto_.hover : aspetto_.sfondo);
+    pittore.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), RAGGIO_AZIONE, RAGGIO_AZIONE);
+    pittore.setPen(aspetto_.testo);
+    pittore.drawText(area, Qt::AlignCenter, text());
+}
+
+VistaRisultato::VistaRisultato(QLabel* etichetta, QWidget* riga_pulsanti, QScrollArea* elenco,
+                               AzioniRisultato azioni)
+    : etichetta_(etichetta), riga_pulsanti_(riga_pulsanti), elenco_(elenco), azioni_(std::move(azioni)) {}
+
+void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risultato, const AspettoVista& aspetto) {
+    etichetta_->setText(qs(testo_risultato(aspetto.lang, *risultato)));
+    colora_testo(etichetta_, risultato->errori > 0 ? ERR_C : OK_C);
+    svuota_pulsanti();
+    auto* riga = static_cast<QHBoxLayout*>(riga_pulsanti_->layout());
+    for (const VoceRisultato& voce : voci_risultato()) {
+        QPushButton* bottone = pulsante(voce.larghezza, 32, 12);
+        bottone->setText(qs(testo(aspetto.lang, voce.chiave)));
+        applica_aspetto(bottone, voce.primario ? aspetto_primario(aspetto) : ASPETTO_SECONDARIO);
+        QObject::connect(bottone, &QPushButton::clicked, bottone,
+                         [this, &voce, risultato] { voce.azione(azioni_, *risultato); });
+        affianca(riga, bottone, 0, 6);
+        pulsanti_.push_back(bottone);
+    }
+}
+
+void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto) {
+    righe_.clear();
+    // Deleted in place: taken out of the list first, the whole tree would
+    // be re-parented once more on its way out.
+    delete elenco_->widget();
+    const Documenti documenti = documenti_di(risultato);
+    if (documenti.primi.empty()) {
+        elenco_->hide();
+        return;
+    }
+    auto* contenitore = new QWidget;
+    contenitore->setObjectName(QStringLiteral("docs_righe"));
+    contenitore->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
+    // In the list before its rows: each row is then placed once, rather
+    // than the whole tree again when it is handed to the list.
+    elenco_->setWidget(contenitore);
+    auto* colonna = colonna_nuda(contenitore);
+    for (const std::filesystem::path& documento : documenti.primi) {
+        colonna->addWidget(riga_documento(documento, aspetto));
+    }
+    if (documenti.totale > MAX_RIGHE) {
+        const auto altri = static_cast<long long>(documenti.totale - MAX_RIGHE);
+        impila(colonna, etichetta(11, false, MUTED.chiaro, qs(con_numero(testo(aspetto.lang, "altri_n"), altri))),
+               {.my0 = 4, .my1 = 2});
+    }
+    colonna->addStretch(1);
+    elenco_->show();
+}
+
+RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto) {
+    // Decided by the name alone, except for ".xml" files, whose first bytes are read.
+    const bool fattura = e_fattura_elettronica(documento);
+    const AspettoAzione stile = fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h),
+                                                        colore("#FFFFFF")}
+                                        : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
+                                                        colore(TXT.chiaro)};
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()),
+                                   qs(testo(aspetto.lang, fattura ? "anteprima" : "apri")), stile);
+    const auto& azione = fattura ? azioni_.anteprima : azioni_.apri;
+    QObject::connect(riga, &QAbstractButton::clicked, riga, [&azione, documento] { azione(documento); });
+    righe_.push_back(riga);
+    return riga;
+}
+
+void VistaRisultato::errore(const std::string& messaggio) {
+    etichetta_->setText(qs("\u26A0  " + messaggio));
+    colora_testo(etichetta_, ERR_C);
+    svuota();
+}
+
+void VistaRisultato::svuota() {
+    svuota_pulsanti();
+    righe_.clear();
+    delete elenco_->widget();
+    elenco_->hide();
+}
+
+void VistaRisultato::ordina_tabulazione(QWidget* precedente) const {
+    const auto segue = [&precedente](QWidget* prossimo) {
+        QWidget::setTabOrder(precedente, prossimo);
+        precedente = prossimo;
+    };
+    std::for_each(pulsanti_.begin(), pulsanti_.end(), segue);
+    std::for_each(righe_.begin(), righe_.end(), segue);
+}
+
+void VistaRisultato::svuota_pulsanti() {
+    pulsanti_.clear();
+    QLayout* riga = riga_pulsanti_->layout();
+    while (QLayoutItem* voce = riga->takeAt(0)) {
+        if (QLayout* involucro = voce->layout()) {
+            while (QLayoutItem* interno = involucro->takeAt(0)) {
+                delete interno->widget();
+                delete interno;
+            }
+        }
+        delete voce->widget();
+        delete voce;
+    }
+}
+
+VistaRisultato& ZoMirelApp::_vista_risultato() {
+    if (!_vista) {
+        _vista = std::make_unique<VistaRisultato>(
+            lbl_res, btn_row, docs_list,
+            AzioniRisultato{
+                .apri = [this](const std::filesystem::path& percorso) { _opzioni.scrivania.apri(percorso); },
+                .anteprima = [this](const std::filesystem::path& xml_path) { _anteprima_fattura(xml_path); },
+                .report = [this](const RisultatoEstrazione& r) { apri_report_testo(r, _opzioni.scrivania); },
+                .report_pdf = [this](const RisultatoEstrazione& r) { _apri_report_pdf(r); },
+            });
+    }
+    return *_vista;
+}
+
+void ZoMirelApp::_show_result(const RisultatoEstrazione& risultato) {
+    _clear_status();
+    _abilita_go();
+    VistaRisultato& vista = _vista_risultato();
+    // The buttons keep the result: the held one is shared, any other copied.
+    const bool tenuto = _result && &risultato == &*_result;
+    vista.riepilogo(tenuto ? _result.condiviso() : std::make_shared<const RisultatoEstrazione>(risultato),
+                    {_lang.codice(), _accent, _accent_h});
+    _popola_docs(risultato);
+    vista.ordina_tabulazione(btn_go);
+    _aggiorna_pulisci();
+    rf->show();
+}
+
+void ZoMirelApp::_popola_docs(const RisultatoEstrazione& risultato) {
+    _vista_risultato().popola(risultato, {_lang.codice(), _accent, _accent_h});
+}
+
+void ZoMirelApp::_show_error(const std::string& messaggio) {
+    _clear_status();
+    _abilita_go();
+    _result.reset();
+    _vista_risultato().errore(messaggio);
+    rf->show();
+}
+
+void ZoMirelApp::_apri_report_pdf(const RisultatoEstrazione& risultato) {
+    std::string errore;
+    try {
+        const Esito<std::filesystem::path> report = scrivi_report_pdf(risultato);
+        if (report.ok()) {
+            _opzioni.scrivania.apri(report.valore());
+            return;
+        }
+        errore = report.errore();
+    } catch (const std::exception& eccezione) {
+        errore = eccezione.what();
+    }
+    _log("Report PDF fallito: " + errore);
+    apri_report_testo(risultato, _opzioni.scrivania);
+}
+
+void ZoMirelApp::_anteprima_fattura(const std::filesystem::path& xml_path) {
+    zomirel::_anteprima_fattura(xml_path, rp("fattura_stile.xsl"),
+                                {._log = [](std::string_view messaggio) { _log(messaggio); },
+                                 .apri_indirizzo = _opzioni.scrivania.apri_indirizzo,
+                                 ._open = _opzioni.scrivania.apri});
+}
+
+}  // namespace zomirel
