@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/costanti.h"
 #include "engine/estrazione.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
@@ -36,8 +37,8 @@ constexpr std::string_view AIUTO =
     "o più file.\n"
     "\n"
     "Opzioni:\n"
-    "  --out CARTELLA  cartella di uscita (predefinita: ZoMirel_Estratti accanto\n"
-    "                  all'origine)\n"
+    "  --out CARTELLA  cartella di uscita (predefinita: ZoMirel_Estratti dentro la\n"
+    "                  cartella di origine)\n"
     "  --no-copy       non copia i file non firmati\n"
     "  --json          stampa il risultato completo come oggetto JSON\n"
     "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
@@ -46,6 +47,7 @@ constexpr std::string_view AIUTO =
     "                  busta: integra, alterata o non verificabile, con il motivo\n"
     "                  (non è una validazione: nessuna catena di fiducia né revoca)\n"
     "  -h, --help      mostra questo aiuto\n"
+    "  --version       mostra la versione\n"
     "\n"
     "Ctrl-C interrompe l'elaborazione dopo il file in corso.\n"
     "\n"
@@ -64,6 +66,7 @@ struct Comando {
     bool json = false;
     bool verifica = false;
     bool aiuto = false;
+    bool versione = false;
     bool report_txt = false;
     bool report_pdf = false;
     std::vector<std::string> percorsi;
@@ -81,6 +84,8 @@ Esito<Comando> leggi_comando(int argc, char** argv) {
             solo_percorsi = true;
         } else if (arg == "-h" || arg == "--help") {
             comando.aiuto = true;
+        } else if (arg == "--version") {
+            comando.versione = true;
         } else if (arg == "--no-copy") {
             comando.copia_altri = false;
         } else if (arg == "--json") {
@@ -270,6 +275,10 @@ int esegui(int argc, char** argv) {
     const Comando& comando = letto.valore();
     if (comando.aiuto) {
         std::cout << AIUTO;
+        return ESCE_SENZA_ERRORI;
+    }
+    if (comando.versione) {
+        std::cout << PROGRAMMA << ' ' << VERSION << '\n';
         return ESCE_SENZA_ERRORI;
     }
     const Esito<bool> cartella = e_cartella_unica(comando.percorsi);

@@ -175,6 +175,9 @@ TEST(RigaDiComando, AiutoInItaliano) {
     EXPECT_EQ(e.codice, 0);
     EXPECT_TRUE(e.out.starts_with("Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]..."))
         << e.out;
+    const Esecuzione versione = esegui(t, {"--version"});
+    EXPECT_EQ(versione.codice, 0);
+    EXPECT_EQ(versione.out, "zomirel-estrai 1.6.4\n");
 }
 
 // The answer of each signer, on one line under its file in the text and
