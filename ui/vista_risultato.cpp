@@ -223,9 +223,6 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     auto* contenitore = new QWidget;
     contenitore->setObjectName(QStringLiteral("docs_righe"));
     contenitore->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
-    // In the list before its rows: each row is then placed once, rather
-    // than the whole tree again when it is handed to the list.
-    elenco_->setWidget(contenitore);
     auto* colonna = colonna_nuda(contenitore);
     for (const std::filesystem::path& documento : documenti.primi) {
         colonna->addWidget(riga_documento(documento, aspetto));
@@ -236,6 +233,9 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
                {.my0 = 4, .my1 = 2});
     }
     colonna->addStretch(1);
+    // Handed to the list whole: given an empty container, a list already on
+    // show would size it before its rows, and squeeze them into its height.
+    elenco_->setWidget(contenitore);
     elenco_->show();
 }
 

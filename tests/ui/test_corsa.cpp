@@ -589,6 +589,33 @@ TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
     }
 }
 
+// Every row of the list at its own height, however many there are.
+void righe_intere(ZoMirelApp& app) {
+    QApplication::processEvents();
+    const std::vector<RigaDocumento*> righe = righe_documenti(app);
+    ASSERT_EQ(righe.size(), 9u);
+    for (const RigaDocumento* riga : righe) {
+        EXPECT_EQ(riga->height(), riga->sizeHint().height()) << riga->nome().toStdString();
+    }
+}
+
+TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
+    Albero albero;
+    for (int i = 0; i < 8; ++i) {
+        albero.file("nota" + std::to_string(i) + ".txt");
+    }
+    albero.file("a.txt.p7m", busta_piccola());
+    scrivi_preferenze(R"({"eula_accepted": true})");
+    ZoMirelApp& app = finestra();
+    app._set_dir(albero.radice());
+    esegui(app);
+    righe_intere(app);
+    app._on_lang("EN");
+    righe_intere(app);
+    app._set_accent(2);
+    righe_intere(app);
+}
+
 // ---- closing during a run ----
 
 TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
