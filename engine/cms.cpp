@@ -103,4 +103,11 @@ bool leggi_time_stamped_data(const Elemento& contenuto, TimeStampedData& out) {
            (evidenza & ber::NUMERO) <= 2 && campi.leggi_elemento(e);
 }
 
+bool leggi_firmatari_di(Span dati, SignedData& out) {
+    ContentInfo info;
+    std::string errore;
+    return leggi_content_info(dati, info, errore) && stesso_oid(info.tipo, OID_SIGNED_DATA) && info.contenuto &&
+           leggi_signed_data(*info.contenuto, out, errore) && out.signer_infos;
+}
+
 }  // namespace zomirel::cms

@@ -42,6 +42,10 @@ struct SignedData {
 // fields tolerantly. On failure `errore` holds the decoder's message.
 [[nodiscard]] bool leggi_signed_data(const ber::Elemento& contenuto, SignedData& out, std::string& errore);
 
+// The SignedData of the ContentInfo at the start of `dati`, when it is one
+// whose signerInfos can be read: what the readers of its signers walk.
+[[nodiscard]] bool leggi_firmatari_di(Span dati, SignedData& out);
+
 // RFC 5544 2: TimeStampedData ::= SEQUENCE { version, dataUri IA5String
 // OPTIONAL, metaData MetaData OPTIONAL, content OCTET STRING OPTIONAL,
 // temporalEvidence Evidence }.

@@ -203,11 +203,8 @@ InfoFirma record_firmatario(const ber::Elemento& signer_info, const MappaCertifi
 
 void raccogli_firmatari(Span data, sys_seconds ora, std::vector<InfoFirma>& out) {
     const Bytes dati = _forse_base64(Bytes::di(data));
-    cms::ContentInfo info;
     cms::SignedData firmati;
-    std::string errore;
-    if (!cms::leggi_content_info(dati.vista, info, errore) || !cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA) ||
-        !info.contenuto || !cms::leggi_signed_data(*info.contenuto, firmati, errore) || !firmati.signer_infos) {
+    if (!cms::leggi_firmatari_di(dati.vista, firmati)) {
         return;
     }
     const MappaCertificati mappa = mappa_certificati(firmati.certificati);

@@ -393,11 +393,8 @@ Integrita verifica_firmatario(const Firmatario& f, const std::vector<Certificato
 }
 
 void verifica_signed_data(const Bytes& dati, Span contenuto, std::vector<Integrita>& out) {
-    cms::ContentInfo info;
     cms::SignedData firmati;
-    std::string errore;
-    if (!cms::leggi_content_info(dati.vista, info, errore) || !cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA) ||
-        !info.contenuto || !cms::leggi_signed_data(*info.contenuto, firmati, errore) || !firmati.signer_infos) {
+    if (!cms::leggi_firmatari_di(dati.vista, firmati)) {
         return;
     }
     const std::vector<CertificatoChiave> certificati = certificati_di(firmati.certificati);

@@ -28,6 +28,7 @@
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
+#include "ui/widget_etichette.h"
 
 namespace zomirel {
 namespace {
@@ -69,23 +70,6 @@ AspettoPulsante aspetto_primario(const AspettoVista& aspetto) {
 constexpr AspettoPulsante ASPETTO_SECONDARIO{
     .sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = TXT.chiaro, .raggio = 10, .bordo = 1,
     .colore_bordo = CARD_B.chiaro};
-
-// The name laid out in lines of at most `larghezza`, breaking inside a long
-// name where it must; returns the height of the lines.
-qreal disponi_nome(QTextLayout& impaginato, int larghezza) {
-    QTextOption opzione;
-    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    impaginato.setTextOption(opzione);
-    qreal altezza = 0;
-    impaginato.beginLayout();
-    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
-        riga.setLineWidth(larghezza);
-        riga.setPosition(QPointF(0, altezza));
-        altezza += riga.height();
-    }
-    impaginato.endLayout();
-    return altezza;
-}
 
 // Writes the text report and opens it. A failure to write is not handled
 // here: it reaches the interface's error hook, and nothing opens.
@@ -133,7 +117,7 @@ RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const A
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QTextLayout impaginato(nome_, font());
-    altezza_nome_ = static_cast<int>(std::ceil(disponi_nome(impaginato, A_CAPO_NOME)));
+    altezza_nome_ = static_cast<int>(std::ceil(disponi_a_capo(impaginato, A_CAPO_NOME).height()));
 }
 
 QRect RigaDocumento::area_pulsante() const {
@@ -180,7 +164,7 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
     pittore.setFont(font());
     pittore.setPen(colore(TXT.chiaro));
     QTextLayout impaginato(nome_, font());
-    disponi_nome(impaginato, A_CAPO_NOME);
+    disponi_a_capo(impaginato, A_CAPO_NOME);
     impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME, (height() - altezza_nome_) / 2.0));
     const QRect area = area_pulsante();
     pittore.setPen(hasFocus() ? QPen(aspetto_.testo, 1) : QPen(Qt::NoPen));

@@ -45,11 +45,7 @@ void EtichettaCliccabile::mousePressEvent(QMouseEvent* evento) {
     QLabel::mousePressEvent(evento);
 }
 
-namespace {
-
-// Lays the text out in lines of at most `larghezza` pixels; returns the
-// widest line and the total height.
-QSizeF disponi(QTextLayout& impaginato, int larghezza) {
+QSizeF disponi_a_capo(QTextLayout& impaginato, int larghezza) {
     QTextOption opzione;
     opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     impaginato.setTextOption(opzione);
@@ -66,14 +62,12 @@ QSizeF disponi(QTextLayout& impaginato, int larghezza) {
     return {piu_larga, altezza};
 }
 
-}  // namespace
-
 EtichettaAvvolta::EtichettaAvvolta(int larghezza_a_capo, QWidget* padre)
     : QLabel(padre), larghezza_a_capo_(larghezza_a_capo) {}
 
 QSize EtichettaAvvolta::sizeHint() const {
     QTextLayout impaginato(text(), font());
-    const QSizeF occupato = disponi(impaginato, larghezza_a_capo_);
+    const QSizeF occupato = disponi_a_capo(impaginato, larghezza_a_capo_);
     const QMargins margini = contentsMargins();
     const int altezza = std::max(static_cast<int>(std::ceil(occupato.height())), fontMetrics().height());
     return {static_cast<int>(std::ceil(occupato.width())) + margini.left() + margini.right(),
@@ -88,7 +82,7 @@ void EtichettaAvvolta::paintEvent(QPaintEvent*) {
     QPainter pittore(this);
     pittore.setPen(palette().color(foregroundRole()));
     QTextLayout impaginato(text(), font());
-    const QSizeF occupato = disponi(impaginato, larghezza_a_capo_);
+    const QSizeF occupato = disponi_a_capo(impaginato, larghezza_a_capo_);
     const QRect area = contentsRect();
     const qreal cima = area.top() + (area.height() - occupato.height()) / 2;
     for (int i = 0; i < impaginato.lineCount(); ++i) {

@@ -2,8 +2,16 @@
 // Labels that Qt lacks: one that reacts to a click, one that wraps any text
 // at a fixed width.
 #include <QLabel>
+#include <QSizeF>
+
+class QTextLayout;
 
 namespace zomirel {
+
+// Lays the text out in lines of at most `larghezza` pixels, between words
+// where it can and inside a word (a long path) where it must; returns the
+// widest line and the total height.
+QSizeF disponi_a_capo(QTextLayout& impaginato, int larghezza);
 
 // A label that emits `cliccata` when pressed with the left button, or with
 // Enter or Space while it has the keyboard focus, which it takes by tabbing;
