@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/engine/albero_prova.h"
 #include "tests/support/porta_chiusa.h"
 
 extern char** environ;
@@ -32,25 +33,6 @@ std::string leggi(const fs::path& file) {
     std::ifstream ingresso(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
 }
-
-class CartellaTemporanea {
-public:
-    CartellaTemporanea() {
-        std::string modello = (fs::temp_directory_path() / "zomirel-reale-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            std::abort();
-        }
-        radice_ = modello;
-    }
-    ~CartellaTemporanea() {
-        std::error_code errore;
-        fs::remove_all(radice_, errore);
-    }
-    const fs::path& radice() const { return radice_; }
-
-private:
-    fs::path radice_;
-};
 
 // The program, started with this machine's environment plus `aggiunte`.
 pid_t avvia(const std::vector<std::string>& aggiunte) {
@@ -108,19 +90,19 @@ struct Sorveglia {
 };
 
 TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
-    const CartellaTemporanea casa, lavoro;
+    const zomirel::prova::CartellaTemporanea casa, lavoro;
     // Terms accepted and this version seen: no start-up dialog stands in the way.
-    std::ofstream(casa.radice() / ".zomirel.json") << R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
-    const fs::path cartella = lavoro.radice() / "pratiche";
+    std::ofstream(casa.percorso() / ".zomirel.json") << R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
+    const fs::path cartella = lavoro.percorso() / "pratiche";
     fs::create_directories(cartella);
     std::ofstream(cartella / "nota.txt") << "x";
-    const fs::path fatto = lavoro.radice() / "fatto", chiudi = lavoro.radice() / "chiudi";
+    const fs::path fatto = lavoro.percorso() / "fatto", chiudi = lavoro.percorso() / "chiudi";
     const std::string proxy = "http://127.0.0.1:" + std::to_string(zomirel::prova::porta_chiusa());
 
     const pid_t figlio = avvia({
-        "HOME=" + casa.radice().string(),
+        "HOME=" + casa.percorso().string(),
         "QT_QPA_PLATFORM=offscreen",
-        "XDG_RUNTIME_DIR=" + casa.radice().string(),
+        "XDG_RUNTIME_DIR=" + casa.percorso().string(),
         "LD_PRELOAD=" ZOMIREL_PILOTA,
         // The update check goes through a closed loopback port and nowhere else.
         "https_proxy=" + proxy,
@@ -139,8 +121,8 @@ TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
     EXPECT_EQ(leggi(fatto), "ok\n");
     EXPECT_EQ(waitpid(figlio, nullptr, WNOHANG), 0) << "il programma non è più in vita";
 
-    const auto preferenze = nlohmann::ordered_json::parse(leggi(casa.radice() / ".zomirel.json"), nullptr, false);
-    ASSERT_TRUE(preferenze.is_object()) << leggi(casa.radice() / ".zomirel.json");
+    const auto preferenze = nlohmann::ordered_json::parse(leggi(casa.percorso() / ".zomirel.json"), nullptr, false);
+    ASSERT_TRUE(preferenze.is_object()) << leggi(casa.percorso() / ".zomirel.json");
     EXPECT_EQ(preferenze.value("lang", ""), "en");
     EXPECT_EQ(preferenze.value("accent", -1), 5);
     ASSERT_TRUE(preferenze.contains("recenti") && preferenze["recenti"].is_array() && !preferenze["recenti"].empty())
@@ -151,7 +133,7 @@ TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
     const int stato = attendi_fine(figlio);
     EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << "stato di uscita " << stato;
 
-    const std::string registro = leggi(casa.radice() / ".zomirel.log");
+    const std::string registro = leggi(casa.percorso() / ".zomirel.log");
     EXPECT_NE(registro.find("Avvio ZoMirel v"), std::string::npos) << registro;
     EXPECT_EQ(registro.find("Errore UI"), std::string::npos) << registro;
 }
