@@ -357,9 +357,11 @@ TEST(Estrazione, CollegamentiECartelleIllegibili) {
     EXPECT_EQ(testo_di(*righe["al_file.txt"].out_path), "contenuto vero");
     EXPECT_FALSE(sfs::is_symlink(*righe["al_file.txt"].out_path));
     EXPECT_EQ(righe["pendente.p7m"].stato, Stato::ERRORE);
-    EXPECT_EQ(righe["pendente.p7m"].dettaglio, "Lettura non riuscita: No such file or directory");
+    EXPECT_EQ(righe["pendente.p7m"].dettaglio,
+              "Lettura non riuscita: " + (t / "in/pendente.p7m").native() + ": file o cartella inesistente");
     EXPECT_EQ(righe["illeggibile.txt"].stato, Stato::ERRORE);
-    EXPECT_EQ(righe["illeggibile.txt"].dettaglio, "Lettura non riuscita: Permission denied");
+    EXPECT_EQ(righe["illeggibile.txt"].dettaglio,
+              "Lettura non riuscita: " + (t / "in/illeggibile.txt").native() + ": permesso negato");
     EXPECT_EQ(righe.count("vero.txt"), 1u);
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"al_file.txt", "vero.txt"}));
 }
@@ -385,8 +387,7 @@ TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     o.progress_callback = [&](std::size_t, std::size_t, const std::string&) { chiamata = true; };
     const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
     ASSERT_FALSE(e.ok());
-    EXPECT_NE(e.errore().find((t / "file/uscita").native()), std::string::npos) << e.errore();
-    EXPECT_TRUE(e.errore().ends_with(std::strerror(ENOTDIR))) << e.errore();
+    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + (t / "file/uscita").native() + ": non è una cartella");
     EXPECT_FALSE(chiamata);
 }
 
@@ -449,7 +450,7 @@ TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
     for (const char* rel : {"piccolo.pdf.p7m", "grande.bin.p7m", "copia.bin"}) {
         SCOPED_TRACE(rel);
         EXPECT_EQ(righe[rel].stato, Stato::ERRORE);
-        EXPECT_TRUE(righe[rel].dettaglio.ends_with(std::strerror(EFBIG))) << righe[rel].dettaglio;
+        EXPECT_TRUE(righe[rel].dettaglio.ends_with(": file troppo grande")) << righe[rel].dettaglio;
         EXPECT_FALSE(righe[rel].out_path);
     }
     EXPECT_EQ(righe["minimo.txt"].stato, Stato::COPIATO);
