@@ -201,10 +201,6 @@ public:
     Fallimento chiudi();
 
 private:
-    // Both copy up to `fine`; the kernel copy stops early, at `posizione`,
-    // where this system or file system does not offer it.
-    Fallimento copia_nel_kernel(const Sorgente& sorgente, Posizione& posizione, Posizione fine);
-    Fallimento copia_a_blocchi(const Sorgente& sorgente, Posizione posizione, Posizione fine);
     Fallimento dai_nome();
 
     Descrittore fd_;

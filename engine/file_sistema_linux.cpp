@@ -284,30 +284,24 @@ Fallimento FileUscita::scrivi(Span dati) {
     return std::nullopt;
 }
 
-Fallimento FileUscita::copia_da(const Sorgente& sorgente, Posizione inizio, Posizione lunghezza) {
-    const off_t fine = inizio + lunghezza;
-    off_t posizione = inizio;
-    const off_t destinazione = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (destinazione >= 0 && stesso_punto_della_pagina(inizio, destinazione)) {
-        if (Fallimento f = copia_nel_kernel(sorgente, posizione, fine)) return f;
-    }
-    return copia_a_blocchi(sorgente, posizione, fine);
-}
+// Both copy up to `fine`; the kernel copy stops early, at `posizione`,
+// where this system or file system does not offer it.
+namespace {
 
-Fallimento FileUscita::copia_nel_kernel(const Sorgente& sorgente, off_t& posizione, off_t fine) {
+Fallimento copia_nel_kernel(FileUscita& uscita, const Sorgente& sorgente, off_t& posizione, off_t fine) {
     while (posizione < fine) {
         const auto resto = static_cast<std::size_t>(fine - posizione);
-        const ssize_t n = ::copy_file_range(sorgente.fd.get(), &posizione, fd_.get(), nullptr, resto, 0);
+        const ssize_t n = ::copy_file_range(sorgente.fd.get(), &posizione, uscita.fd(), nullptr, resto, 0);
         if (n > 0) continue;
         if (n == 0) return file_cambiato(sorgente.percorso);
         if (errno == EINTR) continue;
         if (copia_nel_kernel_non_disponibile(errno)) break;
-        return errore_ultimo(COPIA, destinazione());
+        return errore_ultimo(COPIA, uscita.destinazione());
     }
     return std::nullopt;
 }
 
-Fallimento FileUscita::copia_a_blocchi(const Sorgente& sorgente, off_t posizione, off_t fine) {
+Fallimento copia_a_blocchi(FileUscita& uscita, const Sorgente& sorgente, off_t posizione, off_t fine) {
     if (posizione >= fine) return std::nullopt;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<off_t>(fine - posizione, BLOCCO_COPIA)));
     while (posizione < fine) {
@@ -316,10 +310,22 @@ Fallimento FileUscita::copia_a_blocchi(const Sorgente& sorgente, off_t posizione
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errore_ultimo(LETTURA, sorgente.percorso);
         if (n == 0) return file_cambiato(sorgente.percorso);
-        if (Fallimento f = scrivi(Span(buffer.data(), static_cast<std::size_t>(n)))) return f;
+        if (Fallimento f = uscita.scrivi(Span(buffer.data(), static_cast<std::size_t>(n)))) return f;
         posizione += n;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+Fallimento FileUscita::copia_da(const Sorgente& sorgente, Posizione inizio, Posizione lunghezza) {
+    const off_t fine = inizio + lunghezza;
+    off_t posizione = inizio;
+    const off_t destinazione = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (destinazione >= 0 && stesso_punto_della_pagina(inizio, destinazione)) {
+        if (Fallimento f = copia_nel_kernel(*this, sorgente, posizione, fine)) return f;
+    }
+    return copia_a_blocchi(*this, sorgente, posizione, fine);
 }
 
 Fallimento crea_cartelle(const std::filesystem::path& cartella) {
