@@ -377,6 +377,81 @@ TEST(Estrazione, CollegamentoPendenteNellUscitaNonVieneSeguito) {
     EXPECT_FALSE(sfs::exists(t / "bersaglio"));
 }
 
+// A link planted where the derived output root, or a folder the batch
+// would write to under it, should be: the batch does not start, and nothing
+// is written, neither through the link nor anywhere else. A folder the
+// user names himself may be a link.
+TEST(Estrazione, CollegamentoAlPostoDiUnaCartellaDiUscita) {
+    const struct {
+        const char* caso;
+        const char* collegamento;  // under the source folder "in"
+        bool pendente;
+        const char* out_dir;       // under the temporary folder; empty for the derived root
+    } casi[] = {
+        {"radice derivata", "ZoMirel_Estratti", false, ""},
+        {"radice derivata pendente", "ZoMirel_Estratti", true, ""},
+        {"sottocartella della radice derivata", "ZoMirel_Estratti/sub", false, ""},
+        {"sottocartella di una radice scelta", "../scelta/sub", false, "scelta"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        CartellaTemporanea t;
+        scrivi_firmato(t / "in/a.pdf.p7m", "a");
+        scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
+        sfs::create_directories(t / "autostart");
+        const sfs::path collegamento = (t / "in" / c.collegamento).lexically_normal();
+        sfs::create_directories(collegamento.parent_path());
+        sfs::create_directory_symlink(c.pendente ? t / "manca" : t / "autostart", collegamento);
+        OpzioniEstrazione o;
+        if (*c.out_dir != '\0') o.out_dir = (t / c.out_dir).native();
+        const std::vector<std::string> prima = prova::file_sotto(t.percorso());
+
+        const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
+        ASSERT_FALSE(e.ok());
+        EXPECT_EQ(e.errore(), "La cartella di uscita è un collegamento: " + collegamento.native());
+        EXPECT_TRUE(prova::file_sotto(t / "autostart").empty());
+        EXPECT_FALSE(sfs::exists(t / "manca"));
+        EXPECT_EQ(prova::file_sotto(t.percorso()), prima);
+    }
+}
+
+TEST(Estrazione, CartellaDiUscitaSceltaCheEUnCollegamento) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
+    sfs::create_directories(t / "vera");
+    sfs::create_directory_symlink(t / "vera", t / "scelta");
+    OpzioniEstrazione o;
+    o.out_dir = (t / "scelta").native();
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in", o));
+    EXPECT_EQ(r.estratti, 1u) << r.righe.at(0).dettaglio;
+    EXPECT_EQ(testo_di(t / "vera/sub/b.pdf"), "b");
+}
+
+// "x.p7m" beside a folder "x": the mirrored folder keeps the name, the
+// document takes the next free one, whatever the order of the two.
+TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
+    for (const bool cartella_prima : {false, true}) {
+        SCOPED_TRACE(cartella_prima ? "cartella prima" : "documento prima");
+        CartellaTemporanea t;
+        scrivi_firmato(t / "in/x.p7m", "documento x");
+        prova::scrivi(t / "in/x/dentro.txt", "dentro");
+        scrivi_firmato(t / "in/x/y/z.pdf.p7m", "z");
+        std::vector<sfs::path> selezione = {t / "in/x.p7m", t / "in/x/dentro.txt", t / "in/x/y/z.pdf.p7m"};
+        if (cartella_prima) std::rotate(selezione.begin(), selezione.begin() + 1, selezione.end());
+        const RisultatoEstrazione r = riuscito(elabora_files(selezione));
+        EXPECT_EQ(r.errori, 0u) << r.righe.at(0).dettaglio << r.righe.at(1).dettaglio;
+        const sfs::path uscita = t / "in/ZoMirel_Estratti";
+        EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"x (1)", "x/dentro.txt", "x/y/z.pdf"}));
+        EXPECT_EQ(testo_di(uscita / "x (1)"), "documento x");
+    }
+    CartellaTemporanea t;
+    scrivi_firmato(t / "in/x.p7m", "documento x");
+    prova::scrivi(t / "in/x/dentro.txt", "dentro");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    EXPECT_EQ(r.errori, 0u);
+    EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"x (1)", "x/dentro.txt"}));
+}
+
 TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/a.txt", "x");

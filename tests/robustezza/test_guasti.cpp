@@ -4,7 +4,10 @@
 // next file and its counts add up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_sistema.h"
 #include "tests/robustezza/figlio.h"
 #include "tests/robustezza/lotto.h"
 #include "tests/support/fixtures.h"
@@ -302,6 +306,63 @@ TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
             EXPECT_EQ(prova::testo_di(uscita), "al posto");
         }
     }
+}
+
+// Waits, for at most ten seconds, until a file under `cartella` holds
+// `byte` bytes.
+bool attendi_file_di(const sfs::path& cartella, std::uintmax_t byte) {
+    for (int prova = 0; prova < 10000; ++prova) {
+        std::error_code errore;
+        for (sfs::recursive_directory_iterator it(cartella, errore), fine; !errore && it != fine; it.increment(errore)) {
+            if (it->is_regular_file(errore) && it->file_size(errore) == byte) return true;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// The tool killed while it writes a document: only whole documents carry a
+// document's name. The next run into the folder writes the document under
+// its own name and removes the leftover, but neither a temporary file that
+// a running batch holds nor a name outside the program's pattern.
+TEST(Guasti, UccisoMentreScriveNonLasciaDocumentiTroncati) {
+    const std::vector<FileProva> files = {
+        firmato("primo.pdf", 1000, 'p'),
+        firmato("grande.bin", 200 << 10, 'g'),
+    };
+    CartellaTemporanea t;
+    const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
+    const sfs::path uscita = t / "uscita";
+    sfs::create_directories(uscita);
+    std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--out", uscita.native()};
+    for (const sfs::path& p : selezione) argomenti.push_back(p.native());
+    prova::OpzioniFiglio opzioni;
+    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO, "ZOMIREL_GUASTO_MODO=sosta",
+                        "ZOMIREL_GUASTO_BYTE=20000", "ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(uscita).native()};
+    const pid_t pid = prova::avvia(argomenti, opzioni);
+    const bool a_meta = attendi_file_di(uscita, 20000);
+    ::kill(pid, SIGKILL);
+    prova::attendi(pid);
+    ASSERT_TRUE(a_meta) << "il documento grande non è mai arrivato a metà";
+
+    std::vector<std::string> lasciati = prova::file_sotto(uscita);
+    ASSERT_EQ(lasciati.size(), 2u);
+    EXPECT_TRUE(fs::e_nome_temporaneo(lasciati[0])) << lasciati[0];
+    EXPECT_EQ(lasciati[1], "primo.pdf");
+    EXPECT_TRUE(prova::leggi(uscita / "primo.pdf") == files[0].uscita);
+
+    // Another batch writing into the folder holds its temporary file locked.
+    const sfs::path tenuto = uscita / ".zomirel-999999-1.tmp";
+    prova::scrivi(tenuto, "di un lotto in corso");
+    const fs::Descrittore fd_tenuto(::open(tenuto.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(fd_tenuto.get(), LOCK_EX), 0);
+    prova::scrivi(uscita / ".zomirel-1-2.tmp.pdf", "di qualcun altro");
+
+    const prova::Esecuzione e = prova::esegui({ZOMIREL_ESTRAI, "--out", uscita.native(), selezione[1].native()});
+    EXPECT_EQ(e.codice, 0) << e.errori;
+    EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{".zomirel-1-2.tmp.pdf", ".zomirel-999999-1.tmp",
+                                                                   "grande.bin", "primo.pdf"}));
+    EXPECT_TRUE(prova::leggi(uscita / "grande.bin") == files[1].uscita);
 }
 
 }  // namespace
