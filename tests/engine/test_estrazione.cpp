@@ -3,7 +3,9 @@
 // half-written files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -450,6 +452,64 @@ TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
     EXPECT_EQ(r.errori, 0u);
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"x (1)", "x/dentro.txt"}));
+}
+
+// Removes the tree below an open folder, by handles: its paths may be too
+// long for the calls that take a whole path.
+void rimuovi_sotto(int cartella) {
+    DIR* flusso = ::fdopendir(::dup(cartella));
+    std::vector<std::pair<std::string, bool>> voci;
+    while (const dirent* voce = ::readdir(flusso)) {
+        const std::string nome = voce->d_name;
+        if (nome != "." && nome != "..") voci.emplace_back(nome, voce->d_type == DT_DIR);
+    }
+    ::closedir(flusso);
+    for (const auto& [nome, sottocartella] : voci) {
+        if (sottocartella) {
+            const int fd = ::openat(cartella, nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            rimuovi_sotto(fd);
+            ::close(fd);
+        }
+        ::unlinkat(cartella, nome.c_str(), sottocartella ? AT_REMOVEDIR : 0);
+    }
+}
+
+// Folders nested past the length a path may have: their files are found,
+// extracted and copied into an output tree as deep.
+TEST(Estrazione, CartelleOltreLaLunghezzaDiUnPercorso) {
+    CartellaTemporanea t;
+    const std::string livello(200, 'd');
+    constexpr int LIVELLI = 25;  // about 5000 bytes of path
+    sfs::create_directories(t / "in");
+    int fd = ::open((t / "in").c_str(), O_RDONLY | O_DIRECTORY);
+    std::string rel;
+    for (int i = 0; i < LIVELLI; ++i) {
+        ASSERT_EQ(::mkdirat(fd, livello.c_str(), 0777), 0);
+        const int dentro = ::openat(fd, livello.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = dentro;
+        rel += livello + "/";
+    }
+    const Byte firmato_in_fondo = firmato("in fondo");
+    const int file = ::openat(fd, "fondo.pdf.p7m", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_EQ(::write(file, firmato_in_fondo.data(), firmato_in_fondo.size()),
+              static_cast<ssize_t>(firmato_in_fondo.size()));
+    ::close(file);
+    ::close(fd);
+    ASSERT_GT((t / "in" / rel).native().size(), static_cast<std::size_t>(PATH_MAX));
+
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    ASSERT_EQ(r.righe.size(), 1u);
+    EXPECT_EQ(r.righe[0].rel, rel + "fondo.pdf.p7m");
+    EXPECT_EQ(r.righe[0].stato, Stato::ESTRATTO) << r.righe[0].dettaglio;
+    EXPECT_EQ(r.righe[0].out_path, (t / "in/ZoMirel_Estratti" / rel / "fondo.pdf").native());
+    const Esito<fs::Sorgente> scritto = fs::apri_sorgente(*r.righe[0].out_path);
+    ASSERT_TRUE(scritto.ok()) << scritto.errore();
+    EXPECT_EQ(scritto.valore().dimensione(), 8);
+
+    const int radice = ::open(t.percorso().c_str(), O_RDONLY | O_DIRECTORY);
+    rimuovi_sotto(radice);
+    ::close(radice);
 }
 
 TEST(Estrazione, CartellaDiUscitaNonCreabile) {
