@@ -238,8 +238,7 @@ struct Voce {
 
 // The entries of a folder in the order the file system lists them, without
 // "." and "..", however deep the folder lies; nullopt when it cannot be
-// listed. `troppo_lungo`, when given, receives the error when the reason
-// is the path's length, the one reason the user is told of.
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella, Fallimento* troppo_lungo = nullptr);
+// listed.
+std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella);
 
 }  // namespace zomirel::fs

@@ -416,14 +416,9 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 
 // ---- Folders
 
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella, Fallimento* troppo_lungo) {
+std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const int fd_cartella = apri_in_lettura(cartella, O_DIRECTORY);
-    if (fd_cartella < 0) {
-        if (errno == ENAMETOOLONG && troppo_lungo != nullptr) {
-            *troppo_lungo = errore_di_sistema("Lettura cartella non riuscita", cartella, errno);
-        }
-        return std::nullopt;
-    }
+    if (fd_cartella < 0) return std::nullopt;
     DIR* flusso = ::fdopendir(fd_cartella);
     if (flusso == nullptr) {
         ::close(fd_cartella);

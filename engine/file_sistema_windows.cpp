@@ -450,18 +450,14 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 
 // ---- Folders
 
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella, Fallimento* troppo_lungo) {
+std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const std::filesystem::path radice = percorso_da_testo(cartella);
     WIN32_FIND_DATAW voce;
     const HANDLE ricerca = FindFirstFileExW((radice / L"*").c_str(), FindExInfoBasic, &voce, FindExSearchNameMatch,
                                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
     // The root of an empty drive lists not even "." and "..".
     if (ricerca == INVALID_HANDLE_VALUE) {
-        const DWORD codice = GetLastError();
-        if (codice == ERROR_FILE_NOT_FOUND) return std::vector<Voce>{};
-        if (causa_di(static_cast<int>(codice)) == Causa::nome_troppo_lungo && troppo_lungo != nullptr) {
-            *troppo_lungo = errore_di_sistema("Lettura cartella non riuscita", radice, static_cast<int>(codice));
-        }
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<Voce>{};
         return std::nullopt;
     }
     std::vector<Voce> voci;
