@@ -386,21 +386,23 @@ TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
     EXPECT_EQ(piu_scuro(205), 255);
 }
 
-TEST_F(ReportPdf, CarriesNoDocumentInformation) {
+// The creator, by which the program knows its own reports, and nothing else.
+TEST_F(ReportPdf, CarriesOnlyItsCreatorAsDocumentInformation) {
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     const std::string info = esegui("pdfinfo " + citato(pdf));
-    for (const char* voce : {"Title:", "Subject:", "Keywords:", "Author:", "Creator:", "Producer:", "CreationDate:",
-                             "ModDate:"}) {
+    EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +ZoMirel\n"))) << info;
+    for (const char* voce : {"Title:", "Subject:", "Keywords:", "Author:", "Producer:", "CreationDate:", "ModDate:"}) {
         EXPECT_EQ(info.find(voce), std::string::npos) << info;
     }
     // Nor in the raw file, where an unused object could still hold it.
     EXPECT_EQ(leggi(pdf).find("/Producer"), std::string::npos);
 }
 
-TEST_F(ReportPdf, ReplacesEarlierFileAndFailsWhenRootIsGone) {
-    { std::ofstream(cartella / "ZoMirel_report.pdf") << "vecchio"; }
+TEST_F(ReportPdf, ReplacesEarlierReportAndFailsWhenRootIsGone) {
+    const std::string vecchio = leggi(scrivi(con({riga(Stato::COPIATO, "vecchio.txt")})));
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     EXPECT_EQ(leggi(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_NE(leggi(pdf), vecchio);
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 
     RisultatoEstrazione sparita = con({});
