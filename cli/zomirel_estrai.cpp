@@ -1,25 +1,28 @@
 // zomirel-estrai: extracts the documents of signed files from the command
 // line, for scripts and for trying the engine on a real folder.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
+#include "cli/interruzione.h"
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
+#include "services/forma_leggibile.h"
+#include "services/utf8.h"
 
 namespace zomirel {
 namespace {
@@ -40,7 +43,9 @@ constexpr std::string_view AIUTO =
     "  --out CARTELLA  cartella di uscita (predefinita: ZoMirel_Estratti dentro la\n"
     "                  cartella di origine)\n"
     "  --no-copy       non copia i file non firmati\n"
-    "  --json          stampa il risultato completo come oggetto JSON\n"
+    "  --json          stampa il risultato completo come oggetto JSON; un nome che\n"
+    "                  non è UTF-8 ha accanto i suoi byte in base64 (rel_base64,\n"
+    "                  out_path_base64, ...)\n"
     "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
     "                  uscita e ne stampa il percorso (ripetibile)\n"
     "  --verify        controlla anche l'integrità di ogni firma, a ogni livello di\n"
@@ -49,16 +54,50 @@ constexpr std::string_view AIUTO =
     "  -h, --help      mostra questo aiuto\n"
     "  --version       mostra la versione\n"
     "\n"
-    "Ctrl-C interrompe l'elaborazione dopo il file in corso.\n"
+    "Ctrl-C (o SIGTERM) interrompe l'elaborazione dopo il file in corso; il\n"
+    "riepilogo e i report si scrivono comunque. Un secondo Ctrl-C termina subito.\n"
+    "Nel testo stampato e nei report i caratteri di controllo dei nomi appaiono\n"
+    "citati (\\n, \\x1B) e i byte che non sono UTF-8 come il carattere sostitutivo\n"
+    "U+FFFD.\n"
     "\n"
     "Codici di uscita:\n"
-    "  0  nessun errore\n"
-    "  1  alcuni file non elaborati (righe ERRORE) o un report non scritto\n"
-    "  2  elaborazione non avviata (uso errato, cartella di uscita non creabile)\n";
+    "  0    nessun errore\n"
+    "  1    alcuni file non elaborati (righe ERRORE) o un report non scritto\n"
+    "  2    elaborazione non avviata (uso errato, cartella di uscita non creabile),\n"
+    "       oppure riepilogo non scritto (uscita standard piena o guasta; una pipe\n"
+    "       chiusa da chi legge non è un errore)\n"
+    "  130  elaborazione interrotta con Ctrl-C\n"
+    "  143  elaborazione interrotta con SIGTERM\n"
+    "Quando più casi valgono insieme vale il primo: 130 o 143, poi 2, poi 1.\n";
 
 constexpr int ESCE_SENZA_ERRORI = 0;
 constexpr int ESCE_CON_ERRORI = 1;
 constexpr int ESCE_NON_AVVIATO = 2;
+constexpr int ESCE_RIEPILOGO_NON_SCRITTO = 2;
+
+using servizi::forma_leggibile;
+
+// Standard output that stops at its first failure and keeps its cause: a
+// reader that closed the pipe ends the printing, not the run, and a full
+// disk can be told apart from it.
+class UscitaStandard {
+public:
+    void scrivi(std::string_view testo) {
+        if (errore_ != 0) return;
+        errno = 0;
+        if (std::fwrite(testo.data(), 1, testo.size(), stdout) != testo.size()) errore_ = errno ? errno : EIO;
+    }
+
+    // Flushes what is left; the cause of the first failure, 0 if none.
+    int chiudi() {
+        errno = 0;
+        if (errore_ == 0 && std::fflush(stdout) != 0) errore_ = errno ? errno : EIO;
+        return errore_;
+    }
+
+private:
+    int errore_ = 0;
+};
 
 struct Comando {
     std::string out;
@@ -125,26 +164,6 @@ Esito<bool> e_cartella_unica(const std::vector<std::string>& percorsi) {
     return cartelle;
 }
 
-// Set from the SIGINT handler; the batch reads it before each file. Static,
-// so that a late signal never finds it gone.
-std::atomic<bool> annulla_richiesto{false};
-
-extern "C" void su_interruzione(int) {
-    annulla_richiesto.store(true);
-    constexpr char avviso[] = "\nInterruzione: l'elaborazione si ferma dopo il file in corso.\n";
-    [[maybe_unused]] const ssize_t scritti = ::write(STDERR_FILENO, avviso, sizeof avviso - 1);
-}
-
-// The first Ctrl-C asks the batch to stop; a second one ends the program.
-std::shared_ptr<const std::atomic<bool>> installa_interruzione() {
-    struct sigaction azione {};
-    azione.sa_handler = su_interruzione;
-    azione.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigemptyset(&azione.sa_mask);
-    ::sigaction(SIGINT, &azione, nullptr);
-    return {&annulla_richiesto, [](const std::atomic<bool>*) {}};
-}
-
 // A bar on standard error, redrawn at most ten times a second.
 class BarraAvanzamento {
 public:
@@ -164,38 +183,59 @@ private:
     std::chrono::steady_clock::time_point ultima_{};
 };
 
+// Names and messages come from outside: each in its readable form, so that
+// none can break a line or reach the terminal raw.
 std::string riga_testo(const RigaRisultato& riga) {
     const std::string stato(nome_stato(riga.stato));
+    const std::string rel = forma_leggibile(riga.rel);
     switch (riga.stato) {
         case Stato::ESTRATTO:
-        case Stato::COPIATO: return stato + "  " + riga.rel + "  -> " + riga.out_path.value_or("");
-        case Stato::SALTATO: return stato + "  " + riga.rel;
+        case Stato::COPIATO: return stato + "  " + rel + "  -> " + forma_leggibile(riga.out_path.value_or(""));
+        case Stato::SALTATO: return stato + "  " + rel;
         case Stato::ERRORE: break;
     }
-    return stato + "  " + riga.rel + ": " + riga.dettaglio;
+    return stato + "  " + rel + ": " + forma_leggibile(riga.dettaglio);
 }
 
 // "  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)".
 std::string riga_integrita(const InfoFirma& firma, const Integrita& integrita) {
-    std::string testo = "  firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " +
-                        std::string(nome_stato_integrita(integrita.stato));
-    return integrita.motivo.empty() ? testo : testo + " (" + integrita.motivo + ")";
+    std::string testo = "  firma di " + forma_leggibile(firma.nome) + ", busta " +
+                        std::to_string(integrita.livello) + ": " + std::string(nome_stato_integrita(integrita.stato));
+    return integrita.motivo.empty() ? testo : testo + " (" + forma_leggibile(integrita.motivo) + ")";
 }
 
-void stampa_testo(const RisultatoEstrazione& risultato) {
+void stampa_testo(const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
     for (const RigaRisultato& riga : risultato.righe) {
-        std::cout << riga_testo(riga) << '\n';
+        uscita.scrivi(riga_testo(riga) + '\n');
         for (const InfoFirma& firma : riga.firme) {
-            if (firma.integrita) std::cout << riga_integrita(firma, *firma.integrita) << '\n';
+            if (firma.integrita) uscita.scrivi(riga_integrita(firma, *firma.integrita) + '\n');
         }
     }
-    std::cout << "Estratti: " << risultato.estratti << ", copiati: " << risultato.copiati
-              << ", saltati: " << risultato.saltati << ", errori: " << risultato.errori << '\n'
-              << "Cartella di uscita: " << risultato.percorso_uscita << '\n';
+    uscita.scrivi("Estratti: " + std::to_string(risultato.estratti) + ", copiati: " +
+                  std::to_string(risultato.copiati) + ", saltati: " + std::to_string(risultato.saltati) +
+                  ", errori: " + std::to_string(risultato.errori) + '\n');
+    uscita.scrivi("Cartella di uscita: " + forma_leggibile(risultato.percorso_uscita) + '\n');
     if (risultato.annullato) {
-        std::cout << "Elaborazione annullata: " << risultato.righe.size() << " file elaborati su "
-                  << risultato.totale << '\n';
+        uscita.scrivi("Elaborazione annullata: " + std::to_string(risultato.righe.size()) + " file elaborati su " +
+                      std::to_string(risultato.totale) + '\n');
     }
+}
+
+std::string in_base64(std::string_view byte) {
+    std::string testo(4 * ((byte.size() + 2) / 3) + 1, '\0');
+    const int lunghezza = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()),
+                                          reinterpret_cast<const unsigned char*>(byte.data()),
+                                          static_cast<int>(byte.size()));
+    testo.resize(static_cast<std::size_t>(lunghezza));
+    return testo;
+}
+
+// A file name or path under `chiave`, shown with U+FFFD where its bytes are
+// not UTF-8; such a name also gets its exact bytes, in base64, under
+// `chiave` + "_base64", so that a script can still reach the file.
+void metti_nome(nlohmann::ordered_json& j, const std::string& chiave, const std::string& nome) {
+    j[chiave] = nome;
+    if (!servizi::e_utf8(nome)) j[chiave + "_base64"] = in_base64(nome);
 }
 
 nlohmann::ordered_json json_firma(const InfoFirma& firma) {
@@ -216,10 +256,14 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
     for (const InfoFirma& firma : riga.firme) firme.push_back(json_firma(firma));
     nlohmann::ordered_json j;
     j["stato"] = nome_stato(riga.stato);
-    j["rel"] = riga.rel;
+    metti_nome(j, "rel", riga.rel);
     j["dettaglio"] = riga.dettaglio;
     j["firme"] = std::move(firme);
-    j["out_path"] = riga.out_path ? nlohmann::ordered_json(*riga.out_path) : nlohmann::ordered_json(nullptr);
+    if (riga.out_path) {
+        metti_nome(j, "out_path", *riga.out_path);
+    } else {
+        j["out_path"] = nullptr;
+    }
     return j;
 }
 
@@ -227,8 +271,8 @@ nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
     nlohmann::ordered_json righe = nlohmann::ordered_json::array();
     for (const RigaRisultato& riga : risultato.righe) righe.push_back(json_riga(riga));
     nlohmann::ordered_json j;
-    j["percorso_uscita"] = risultato.percorso_uscita;
-    j["cartella_origine"] = risultato.cartella_origine;
+    metti_nome(j, "percorso_uscita", risultato.percorso_uscita);
+    metti_nome(j, "cartella_origine", risultato.cartella_origine);
     j["righe"] = std::move(righe);
     j["estratti"] = risultato.estratti;
     j["copiati"] = risultato.copiati;
@@ -239,22 +283,26 @@ nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
     return j;
 }
 
-void stampa_json(const RisultatoEstrazione& risultato) {
+void stampa_json(const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
     // File names need not be UTF-8: invalid bytes become U+FFFD instead of failing.
-    std::cout << json_risultato(risultato).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-              << '\n';
+    uscita.scrivi(json_risultato(risultato).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    uscita.scrivi("\n");
 }
 
 // Writes the asked reports into the output root; their paths go to standard
 // output, or to standard error when it carries the JSON. False if one failed.
-bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& risultato) {
-    std::ostream& uscita = comando.json ? std::cerr : std::cout;
+bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
     bool riusciti = true;
     const auto annota = [&](const Esito<std::filesystem::path>& report) {
         if (report.ok()) {
-            uscita << "Report: " << report.valore().string() << '\n';
+            const std::string riga = "Report: " + forma_leggibile(report.valore().string()) + '\n';
+            if (comando.json) {
+                std::cerr << riga;
+            } else {
+                uscita.scrivi(riga);
+            }
         } else {
-            std::cerr << PROGRAMMA << ": " << report.errore() << '\n';
+            std::cerr << PROGRAMMA << ": " << forma_leggibile(report.errore()) << '\n';
             riusciti = false;
         }
     };
@@ -264,28 +312,29 @@ bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& 
 }
 
 int non_avviato(const std::string& messaggio, bool suggerisci_aiuto) {
-    std::cerr << PROGRAMMA << ": " << messaggio << '\n';
+    std::cerr << PROGRAMMA << ": " << forma_leggibile(messaggio) << '\n';
     if (suggerisci_aiuto) std::cerr << "Usare «" << PROGRAMMA << " --help» per l'aiuto.\n";
     return ESCE_NON_AVVIATO;
 }
 
-int esegui(int argc, char** argv) {
+// The whole run but the final flush of standard output; its exit status.
+int esegui_comando(int argc, char** argv, UscitaStandard& uscita) {
     const Esito<Comando> letto = leggi_comando(argc, argv);
     if (!letto.ok()) return non_avviato(letto.errore(), true);
     const Comando& comando = letto.valore();
     if (comando.aiuto) {
-        std::cout << AIUTO;
+        uscita.scrivi(AIUTO);
         return ESCE_SENZA_ERRORI;
     }
     if (comando.versione) {
-        std::cout << PROGRAMMA << ' ' << VERSION << '\n';
+        uscita.scrivi(std::string(PROGRAMMA) + ' ' + std::string(VERSION) + '\n');
         return ESCE_SENZA_ERRORI;
     }
     const Esito<bool> cartella = e_cartella_unica(comando.percorsi);
     if (!cartella.ok()) return non_avviato(cartella.errore(), true);
 
     OpzioniEstrazione opzioni;
-    opzioni.cancel_event = installa_interruzione();
+    opzioni.cancel_event = cli::installa_interruzione();
     opzioni.out_dir = comando.out;
     opzioni.copia_altri = comando.copia_altri;
     opzioni.verifica_integrita = comando.verifica;
@@ -297,12 +346,26 @@ int esegui(int argc, char** argv) {
     if (!esito.ok()) return non_avviato(esito.errore(), false);
     const RisultatoEstrazione& risultato = esito.valore();
     if (comando.json) {
-        stampa_json(risultato);
+        stampa_json(risultato, uscita);
     } else {
-        stampa_testo(risultato);
+        stampa_testo(risultato, uscita);
     }
-    const bool report_scritti = scrivi_report_richiesti(comando, risultato);
+    const bool report_scritti = scrivi_report_richiesti(comando, risultato, uscita);
+    if (risultato.annullato) return cli::codice_interruzione();
     return risultato.errori > 0 || !report_scritti ? ESCE_CON_ERRORI : ESCE_SENZA_ERRORI;
+}
+
+// A summary that could not be written is a failure of the run, unless the
+// reader closed the pipe on purpose (`| head`); a cancel still says so first.
+int esegui(int argc, char** argv) {
+    cli::ignora_pipe_chiusa();
+    UscitaStandard uscita;
+    const int codice = esegui_comando(argc, argv, uscita);
+    const int errore = uscita.chiudi();
+    if (errore == 0 || errore == EPIPE) return codice;
+    std::cerr << PROGRAMMA << ": impossibile scrivere sull'uscita standard: "
+              << forma_leggibile(std::generic_category().message(errore)) << '\n';
+    return cli::codice_interruzione() != 0 ? codice : ESCE_RIEPILOGO_NON_SCRITTO;
 }
 
 }  // namespace

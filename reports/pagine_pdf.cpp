@@ -41,9 +41,10 @@ PaginePdf::PaginePdf() : pdf_(HPDF_New(registra_errore, &errore_)) {
         return;
     }
     verifica(HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL));
-    // The library names itself as the producer; the report carries no
-    // document information at all.
+    // The library names itself as the producer; the report carries only
+    // its creator, by which the program knows its own reports.
     verifica(HPDF_Dict_RemoveElement(pdf_->info, "Producer"));
+    verifica(HPDF_SetInfoAttr(pdf_, HPDF_INFO_CREATOR, CREATORE_PDF));
 }
 
 PaginePdf::~PaginePdf() {

@@ -12,6 +12,9 @@
 
 namespace zomirel::report {
 
+// The creator named in every document's information, and nothing else.
+inline constexpr char CREATORE_PDF[] = "ZoMirel";
+
 enum class Carattere { Helvetica, HelveticaGrassetto, HelveticaCorsivo, Courier };
 
 // Pages with margins of 10 mm left, top and right; a line that would reach

@@ -1,11 +1,13 @@
 #include "reports/report_pdf.h"
 
-#include <cstdint>
-#include <optional>
+#include <string>
 
+#include "reports/nome_report.h"
 #include "reports/pagine_pdf.h"
 #include "reports/riepilogo.h"
 #include "reports/sostituzione_file.h"
+#include "services/forma_leggibile.h"
+#include "services/utf8.h"
 
 namespace zomirel {
 
@@ -13,36 +15,10 @@ using namespace report;
 
 namespace {
 
-struct CodePoint {
-    char32_t valore;
-    std::size_t lunghezza;
-};
-
-// The code point that starts at `i`, or nothing when the bytes there are
-// not valid UTF-8 (overlong forms and surrogates included).
-std::optional<CodePoint> decodifica(std::string_view s, std::size_t i) {
-    const auto primo = static_cast<unsigned char>(s[i]);
-    if (primo < 0x80) return CodePoint{primo, 1};
-    std::size_t lunghezza = 0;
-    char32_t valore = 0;
-    char32_t minimo = 0;
-    if ((primo & 0xE0) == 0xC0) {
-        lunghezza = 2, valore = primo & 0x1F, minimo = 0x80;
-    } else if ((primo & 0xF0) == 0xE0) {
-        lunghezza = 3, valore = primo & 0x0F, minimo = 0x800;
-    } else if ((primo & 0xF8) == 0xF0) {
-        lunghezza = 4, valore = primo & 0x07, minimo = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (s.size() - i < lunghezza) return std::nullopt;
-    for (std::size_t k = 1; k < lunghezza; ++k) {
-        const auto seguito = static_cast<unsigned char>(s[i + k]);
-        if ((seguito & 0xC0) != 0x80) return std::nullopt;
-        valore = (valore << 6) | (seguito & 0x3F);
-    }
-    if (valore < minimo || valore > 0x10FFFF || (valore >= 0xD800 && valore <= 0xDFFF)) return std::nullopt;
-    return CodePoint{valore, lunghezza};
+// A report of ours names the program as its creator (PaginePdf).
+bool e_report_pdf(std::string_view inizio) {
+    const std::string creatore = std::string("/Creator (") + CREATORE_PDF + ")";
+    return inizio.starts_with("%PDF-") && inizio.find(creatore) != std::string_view::npos;
 }
 
 std::string verdetto(const InfoFirma& firma) {
@@ -76,7 +52,7 @@ void sezione_file(PaginePdf& pagine, const RisultatoEstrazione& risultato) {
     pagine.usa_carattere(Carattere::Courier, 8);
     for (const RigaRisultato& riga : risultato.righe) {
         std::string testo = riga_file(riga);
-        if (!riga.dettaglio.empty()) testo += "  -> " + su_una_riga(riga.dettaglio);
+        if (!riga.dettaglio.empty()) testo += "  -> " + servizi::forma_leggibile(riga.dettaglio);
         pagine.cella_a_capo(_lat1(testo), 4.5);
     }
 }
@@ -105,15 +81,16 @@ std::string _lat1(std::string_view s) {
     std::string latino;
     latino.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        const std::optional<CodePoint> c = decodifica(s, i);
-        if (!c) {
+        char32_t c = 0;
+        const std::size_t lunghezza = servizi::leggi_carattere(s, i, c);
+        if (lunghezza == 0) {
             latino += '?';
             ++i;
             continue;
         }
-        const bool stampabile = c->valore < 0x80 || (c->valore >= 0xA0 && c->valore <= 0xFF);
-        latino += stampabile ? static_cast<char>(c->valore) : '?';
-        i += c->lunghezza;
+        const bool stampabile = c < 0x80 || (c >= 0xA0 && c <= 0xFF);
+        latino += stampabile ? static_cast<char>(c) : '?';
+        i += lunghezza;
     }
     return latino;
 }
@@ -122,8 +99,7 @@ Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risult
                                                std::chrono::system_clock::time_point ora) {
     Esito<std::string> documento = impagina(risultato, ora);
     if (!documento.ok()) return Errore{documento.errore()};
-    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.pdf"),
-                            documento.valore());
+    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.pdf", e_report_pdf), documento.valore());
 }
 
 Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risultato) {

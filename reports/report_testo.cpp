@@ -1,17 +1,32 @@
 #include "reports/report_testo.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/piattaforma.h"
+#include "reports/nome_report.h"
 #include "reports/riepilogo.h"
 #include "reports/sostituzione_file.h"
+#include "services/forma_leggibile.h"
 
 namespace zomirel {
 
 using namespace report;
 
 namespace {
+
+constexpr std::string_view TITOLO = "ZoMirel \u2014 Report di estrazione";
+const std::string RIGA_DOPPIA(54, '=');
+
+// The title and the rule under it, with either line end: a report written
+// on Windows and copied here is ours as well.
+bool e_report_testo(std::string_view inizio) {
+    if (!inizio.starts_with(TITOLO)) return false;
+    inizio.remove_prefix(TITOLO.size());
+    if (inizio.starts_with("\r")) inizio.remove_prefix(1);
+    return inizio.starts_with("\n" + RIGA_DOPPIA);
+}
 
 std::string verdetto(const InfoFirma& firma) {
     if (!firma.valida) return "? n.d.";
@@ -34,20 +49,20 @@ void sezione_firmatari(const RisultatoEstrazione& risultato, std::vector<std::st
         for (const std::string& documento : gruppo.documenti) righe.push_back("    \u00B7 " + documento);
     }
     righe.push_back("");
-    righe.push_back(std::string(54, '='));
+    righe.push_back(RIGA_DOPPIA);
     righe.push_back("");
 }
 
 std::vector<std::string> righe_report(const RisultatoEstrazione& risultato,
                                       std::chrono::system_clock::time_point ora) {
     std::vector<std::string> righe{
-        "ZoMirel \u2014 Report di estrazione",
-        std::string(54, '='),
+        std::string(TITOLO),
+        RIGA_DOPPIA,
         "Data:     " + timbro_orario(ora),
         "Estratti: " + std::to_string(risultato.estratti),
         "Copiati:  " + std::to_string(risultato.copiati),
         "Errori:   " + std::to_string(risultato.errori),
-        std::string(54, '='),
+        RIGA_DOPPIA,
         "",
     };
     sezione_firmatari(risultato, righe);
@@ -55,7 +70,7 @@ std::vector<std::string> righe_report(const RisultatoEstrazione& risultato,
     righe.push_back(std::string(54, '-'));
     for (const RigaRisultato& riga : risultato.righe) {
         std::string testo = riga_file(riga);
-        if (!riga.dettaglio.empty()) testo += "   \u2192 " + su_una_riga(riga.dettaglio);
+        if (!riga.dettaglio.empty()) testo += "   \u2192 " + servizi::forma_leggibile(riga.dettaglio);
         righe.push_back(std::move(testo));
     }
     return righe;
@@ -70,7 +85,7 @@ Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato,
         testo += riga;
         testo += FINE_RIGA;
     }
-    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.txt"), testo);
+    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.txt", e_report_testo), testo);
 }
 
 Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato) {

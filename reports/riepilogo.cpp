@@ -1,11 +1,13 @@
 #include "reports/riepilogo.h"
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "services/forma_leggibile.h"
 
 namespace zomirel::report {
 
@@ -16,21 +18,15 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
     std::map<std::string, std::set<std::string>> gruppi;
     for (const RigaRisultato& riga : risultato.righe) {
         if (riga.stato != Stato::ESTRATTO) continue;
-        const std::string documento = su_una_riga(nome_documento(riga.rel));
-        for (const InfoFirma& firma : riga.firme) gruppi[su_una_riga(intestazione(firma))].insert(documento);
+        const std::string documento = servizi::forma_leggibile(nome_documento(riga.rel));
+        for (const InfoFirma& firma : riga.firme)
+            gruppi[servizi::forma_leggibile(intestazione(firma))].insert(documento);
     }
     std::vector<GruppoFirmatario> elenco;
     elenco.reserve(gruppi.size());
     for (auto& [titolo, documenti] : gruppi)
         elenco.push_back({titolo, std::vector<std::string>(documenti.begin(), documenti.end())});
     return elenco;
-}
-
-std::string su_una_riga(std::string testo) {
-    for (char& c : testo) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return testo;
 }
 
 std::string nome_documento(const std::string& rel) {
@@ -47,22 +43,7 @@ std::string timbro_orario(std::chrono::system_clock::time_point quando) {
 std::string riga_file(const RigaRisultato& riga) {
     std::string stato(nome_stato(riga.stato));
     if (stato.size() < 8) stato.append(8 - stato.size(), ' ');
-    return "[" + stato + "] " + su_una_riga(riga.rel);
-}
-
-std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome) {
-    namespace fs = std::filesystem;
-    const fs::path uscita(risultato.percorso_uscita);
-    std::set<fs::path> documenti;
-    for (const RigaRisultato& riga : risultato.righe) {
-        if (riga.out_path) documenti.insert(fs::path(*riga.out_path).lexically_normal());
-    }
-    // Only the batch's own documents are passed over: whatever else holds the
-    // name is an earlier report, so writing again replaces it.
-    std::string scelto = nome;
-    for (unsigned long n = 1; documenti.contains((uscita / scelto).lexically_normal()); ++n)
-        scelto = _nome_numerato(nome, n);
-    return uscita / scelto;
+    return "[" + stato + "] " + servizi::forma_leggibile(riga.rel);
 }
 
 }  // namespace zomirel::report

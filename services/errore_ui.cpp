@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 #include <boost/stacktrace/frame.hpp>
@@ -88,17 +89,15 @@ std::string descrivi_chiamata(const void* ritorno) {
     return riga + modulo_e_scostamento(indirizzo);
 }
 
-std::string righe_delle_chiamate(const Chiamate& chiamate) {
-    std::string righe;
+void aggiungi_chiamate(const Chiamate& chiamate, MessaggioSuPiuRighe& messaggio) {
     for (int i = 0; i < chiamate.quante; ++i) {
-        righe += "\n  " + descrivi_chiamata(chiamate.ritorni[i]);
+        messaggio.righe.push_back("  " + descrivi_chiamata(chiamate.ritorni[i]));
     }
-    return righe;
 }
 
 }  // namespace
 
-std::string testo_errore_ui(std::exception_ptr errore) noexcept {
+MessaggioSuPiuRighe testo_errore_ui(std::exception_ptr errore) noexcept {
     try {
         Chiamate chiamate = chiamate_del_lancio(errore);
         if (chiamate.quante == 0) {
@@ -106,9 +105,11 @@ std::string testo_errore_ui(std::exception_ptr errore) noexcept {
             // the calls that led to the handler are the nearest known.
             servizi::raccogli_chiamate(__builtin_return_address(0), chiamate);
         }
-        return "Errore UI: " + tipo_e_messaggio(errore) + righe_delle_chiamate(chiamate);
+        MessaggioSuPiuRighe messaggio{{"Errore UI: " + tipo_e_messaggio(errore)}};
+        aggiungi_chiamate(chiamate, messaggio);
+        return messaggio;
     } catch (...) {
-        return "Errore UI: ";
+        return {{"Errore UI: "}};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/piattaforma.h"
+#include "services/forma_leggibile.h"
 #include "services/home.h"
 
 namespace zomirel {
@@ -58,8 +59,22 @@ const std::filesystem::path& LOG_PATH() {
 
 void _log(std::string_view messaggio) noexcept {
     try {
-        const std::string voce =
-            con_fine_riga("[" + marca_temporale() + "] " + std::string(messaggio) + "\n");
+        _log(MessaggioSuPiuRighe{{std::string(messaggio)}});
+    } catch (...) {
+        // A lost diagnostic line must never become the caller's failure.
+    }
+}
+
+void _log(const MessaggioSuPiuRighe& messaggio) noexcept {
+    try {
+        std::string voce = "[" + marca_temporale() + "] ";
+        for (std::size_t i = 0; i < messaggio.righe.size(); ++i) {
+            if (i > 0) {
+                voce += FINE_RIGA;
+            }
+            voce += servizi::forma_leggibile(messaggio.righe[i]);
+        }
+        voce += FINE_RIGA;
         const std::lock_guard blocco(blocco_log);
         const std::filesystem::path& file = LOG_PATH();
         if (!fai_spazio(file)) {

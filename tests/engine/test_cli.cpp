@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "tests/engine/albero_prova.h"
 #include "tests/support/fixtures.h"
@@ -41,31 +44,47 @@ std::string contenuto(const sfs::path& percorso) {
     return s.str();
 }
 
-// Runs the tool with standard output and error sent to files, so neither
-// can fill a pipe and stall it.
-Esecuzione esegui(const CartellaTemporanea& t, std::vector<std::string> argomenti) {
-    argomenti.insert(argomenti.begin(), ZOMIREL_ESTRAI);
+// Starts `programma` with standard error sent to a file and standard output
+// to the descriptor `uscita`, or to a file when it is -1, so neither can
+// fill a pipe and stall it. The pid, or -1 when it could not start.
+pid_t avvia(const CartellaTemporanea& t, std::vector<std::string> argomenti, int uscita = -1,
+            const char* programma = ZOMIREL_ESTRAI) {
+    argomenti.insert(argomenti.begin(), programma);
     std::vector<char*> argv;
     for (std::string& a : argomenti) argv.push_back(a.data());
     argv.push_back(nullptr);
     const sfs::path out = t / ".stdout", err = t / ".stderr";
     posix_spawn_file_actions_t azioni;
     posix_spawn_file_actions_init(&azioni);
-    posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (uscita < 0) {
+        posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&azioni, uscita, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&azioni, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
+    pid_t pid = -1;
     const int avvio = posix_spawn(&pid, argv[0], &azioni, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&azioni);
+    return avvio == 0 ? pid : -1;
+}
+
+// Waits for the tool started by avvia; its exit code is -1 when a signal ended it.
+Esecuzione attendi(const CartellaTemporanea& t, pid_t pid) {
     Esecuzione e;
-    if (avvio != 0) return e;
+    if (pid < 0) return e;
     int stato = 0;
     ::waitpid(pid, &stato, 0);
     e.codice = WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+    const sfs::path out = t / ".stdout", err = t / ".stderr";
     e.out = contenuto(out);
     e.err = contenuto(err);
     sfs::remove(out);
     sfs::remove(err);
     return e;
+}
+
+Esecuzione esegui(const CartellaTemporanea& t, std::vector<std::string> argomenti) {
+    return attendi(t, avvia(t, std::move(argomenti)));
 }
 
 std::vector<std::string> chiavi(const ordered_json& oggetto) {
@@ -131,14 +150,77 @@ TEST(RigaDiComando, PiuFileConCartellaDiUscitaScelta) {
     EXPECT_EQ(prova::file_sotto(t / "fuori"), (std::vector<std::string>{"x/1", "y/2.txt"}));
 }
 
-// Names need not be UTF-8; the JSON stays valid with a replacement character.
+std::string da_base64(const std::string& testo) {
+    std::string byte(testo.size() / 4 * 3, '\0');
+    const int lunghezza = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(byte.data()),
+                                          reinterpret_cast<const unsigned char*>(testo.data()),
+                                          static_cast<int>(testo.size()));
+    if (lunghezza < 0) return "";
+    const std::size_t riempimento = testo.size() - testo.find_last_not_of('=') - 1;
+    byte.resize(static_cast<std::size_t>(lunghezza) - riempimento);
+    return byte;
+}
+
+// Names need not be UTF-8: the JSON stays valid and shows them with a
+// replacement character, and carries their exact bytes in base64 beside,
+// so that a script reaches the very file. Valid names get no such field.
 TEST(RigaDiComando, NomiNonUtf8NelJson) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/caff\xE8.txt", "latin-1");
-    const Esecuzione e = esegui(t, {"--json", (t / "in").native()});
+    prova::scrivi(t / "in/normale.txt", "utf-8");
+    const std::string uscita = (t / "fuori\xE8").native();
+    const Esecuzione e = esegui(t, {"--json", "--out", uscita, (t / "in").native()});
     EXPECT_EQ(e.codice, 0) << e.err;
     const ordered_json j = ordered_json::parse(e.out);
-    EXPECT_EQ(j["righe"][0]["rel"], "caff\xEF\xBF\xBD.txt");
+    EXPECT_EQ(j["percorso_uscita"], (t / "fuori\xEF\xBF\xBD").native());
+    EXPECT_EQ(da_base64(j["percorso_uscita_base64"]), uscita);
+    EXPECT_FALSE(j.contains("cartella_origine_base64"));
+    ASSERT_EQ(j["righe"].size(), 2u);
+    for (const ordered_json& riga : j["righe"]) {
+        if (riga["rel"] == "normale.txt") {
+            // A valid name in a folder whose name is not.
+            EXPECT_EQ(chiavi(riga),
+                      (std::vector<std::string>{"stato", "rel", "dettaglio", "firme", "out_path", "out_path_base64"}));
+            EXPECT_EQ(da_base64(riga["out_path_base64"]), uscita + "/normale.txt");
+            continue;
+        }
+        EXPECT_EQ(chiavi(riga), (std::vector<std::string>{"stato", "rel", "rel_base64", "dettaglio", "firme",
+                                                           "out_path", "out_path_base64"}));
+        EXPECT_EQ(riga["rel"], "caff\xEF\xBF\xBD.txt");
+        EXPECT_EQ(da_base64(riga["rel_base64"]), "caff\xE8.txt");
+        const std::string scritto = da_base64(riga["out_path_base64"]);
+        EXPECT_EQ(scritto, uscita + "/caff\xE8.txt");
+        EXPECT_EQ(contenuto(scritto), "latin-1");
+    }
+}
+
+// A name can neither split a printed line nor send a command to the
+// terminal, nor make the output invalid UTF-8: control characters are
+// quoted, stray bytes show as U+FFFD, in the lines and the messages alike.
+TEST(RigaDiComando, NomiInsolitiInFormaLeggibile) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "in/a\nSALTATO  finto.txt", "1");
+    prova::scrivi(t / "in/\x1B[2Jschermo.txt", "2");
+    prova::scrivi(t / "in/caff\xE8.txt", "3");
+    prova::scrivi(t / "in/rotto\x07.p7m", "non firmato");
+    const std::string uscita = (t / "in/ZoMirel_Estratti/").native();
+    const Esecuzione e = esegui(t, {"--report", "txt", (t / "in").native()});
+    EXPECT_EQ(e.codice, 1) << e.err;
+    for (const std::string& riga : {
+             "COPIATO  a\\nSALTATO  finto.txt  -> " + uscita + "a\\nSALTATO  finto.txt\n",
+             "COPIATO  \\x1B[2Jschermo.txt  -> " + uscita + "\\x1B[2Jschermo.txt\n",
+             "COPIATO  caff\xEF\xBF\xBD.txt  -> " + uscita + "caff\xEF\xBF\xBD.txt\n",
+             std::string("ERRORE  rotto\\x07.p7m: "),
+         }) {
+        EXPECT_NE(e.out.find(riga), std::string::npos) << riga << "\n" << e.out;
+    }
+    EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), 4 + 2 + 1) << e.out;
+    for (const std::string& testo : {e.out, contenuto(uscita + "ZoMirel_report.txt")}) {
+        EXPECT_EQ(std::count_if(testo.begin(), testo.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }),
+                  0)
+            << testo;
+        EXPECT_EQ(testo.find("\xE8"), std::string::npos) << testo;
+    }
 }
 
 TEST(RigaDiComando, UsoErratoEsceConDue) {
@@ -230,6 +312,125 @@ TEST(RigaDiComando, ReportNellaCartellaDiUscita) {
     EXPECT_EQ(json.err, "Report: " + (uscita / "ZoMirel_report.txt").native() + "\n");
 
     EXPECT_EQ(esegui(t, {"--report", "doc", (t / "in").native()}).codice, 2);
+}
+
+// Whether `pid` handles `segnale` (SigCgt in /proc): from then on the
+// signal asks it to stop instead of ending it.
+bool gestisce(pid_t pid, int segnale) {
+    std::ifstream stato("/proc/" + std::to_string(pid) + "/status");
+    for (std::string riga; std::getline(stato, riga);) {
+        if (riga.starts_with("SigCgt:")) return (std::stoull(riga.substr(7), nullptr, 16) >> (segnale - 1)) & 1;
+    }
+    return false;
+}
+
+// Ctrl-C and SIGTERM stop the batch after the file in progress; the summary
+// and the report of the files reached are written all the same, and the
+// exit status tells the shell which signal it was.
+TEST(RigaDiComando, UnaRichiestaDiStopScriveRiepilogoEReport) {
+    constexpr int FILE_IN_INGRESSO = 3000;
+    const struct {
+        const char* nome;
+        int segnale;
+        int codice;
+    } casi[] = {{"Ctrl-C", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CartellaTemporanea t;
+        for (int i = 0; i < FILE_IN_INGRESSO; ++i) prova::scrivi(t / ("in/" + std::to_string(i) + ".txt"), "x");
+        const pid_t pid = avvia(t, {"--report", "txt", (t / "in").native()});
+        ASSERT_GT(pid, 0);
+        for (int attese = 0; attese < 20000 && !gestisce(pid, caso.segnale); ++attese) ::usleep(50);
+        ::kill(pid, caso.segnale);
+        const Esecuzione e = attendi(t, pid);
+
+        EXPECT_EQ(e.codice, caso.codice) << e.err;
+        EXPECT_NE(e.err.find("Interruzione: l'elaborazione si ferma dopo il file in corso.\n"), std::string::npos);
+        std::smatch annullata;
+        ASSERT_TRUE(std::regex_search(e.out, annullata, std::regex("\nElaborazione annullata: ([0-9]+) file elaborati su "
+                                                                   "3000\n")))
+            << e.out.substr(e.out.size() > 300 ? e.out.size() - 300 : 0);
+        const int elaborati = std::stoi(annullata[1]);
+        EXPECT_LT(elaborati, FILE_IN_INGRESSO);
+        const sfs::path report = t / "in/ZoMirel_Estratti/ZoMirel_report.txt";
+        EXPECT_NE(e.out.find("Report: " + report.native() + "\n"), std::string::npos);
+        const std::string testo = contenuto(report);
+        EXPECT_EQ(std::count(testo.begin(), testo.end(), '['), elaborati);
+    }
+}
+
+// A summary that cannot be written fails the run with a message; a reader
+// that closed the pipe (`| head -1`) only ends the printing. The report is
+// written in both cases.
+TEST(RigaDiComando, UscitaStandardChiusaOPiena) {
+    const struct {
+        const char* nome;
+        bool pipe_chiusa;  // else /dev/full
+        std::vector<std::string> opzioni;
+        int codice;
+        std::string errore;
+    } casi[] = {
+        {"pipe chiusa", true, {"--report", "pdf"}, 0, ""},
+        {"pipe chiusa, json", true, {"--json", "--report", "pdf"}, 0, "Report: "},
+        {"disco pieno", false, {"--report", "pdf"}, 2,
+         "zomirel-estrai: impossibile scrivere sull'uscita standard: No space left on device\n"},
+        {"disco pieno, aiuto", false, {"--help"}, 2,
+         "zomirel-estrai: impossibile scrivere sull'uscita standard: No space left on device\n"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CartellaTemporanea t;
+        for (int i = 0; i < 200; ++i) prova::scrivi(t / ("in/" + std::to_string(i) + ".txt"), "x");
+        std::vector<std::string> argomenti = caso.opzioni;
+        argomenti.push_back((t / "in").native());
+        int uscita = -1;
+        if (caso.pipe_chiusa) {
+            int estremi[2];
+            ASSERT_EQ(::pipe2(estremi, O_CLOEXEC), 0);
+            ::close(estremi[0]);
+            uscita = estremi[1];
+        } else {
+            uscita = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        }
+        ASSERT_GE(uscita, 0);
+        const pid_t pid = avvia(t, argomenti, uscita);
+        ::close(uscita);
+        const Esecuzione e = attendi(t, pid);
+
+        EXPECT_EQ(e.codice, caso.codice) << e.err;
+        EXPECT_TRUE(e.err.starts_with(caso.errore)) << e.err;
+        if (caso.opzioni.front() != "--help") {
+            EXPECT_TRUE(contenuto(t / "in/ZoMirel_Estratti/ZoMirel_report.pdf").starts_with("%PDF-"));
+        }
+    }
+}
+
+// zomirel-anteprima never replaces the invoice with its page, whatever
+// the output path says: the same file by another spelling, a link to it
+// or a second hard link is refused as wrong use.
+TEST(AnteprimaDaRigaDiComando, UnUscitaCheELaFatturaStessaERifiutata) {
+    CartellaTemporanea t;
+    const std::string fattura =
+        "<?xml version=\"1.0\"?>\n<p:FatturaElettronica versione=\"FPR12\" "
+        "xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
+        "<FatturaElettronicaHeader/><FatturaElettronicaBody/></p:FatturaElettronica>\n";
+    prova::scrivi(t / "f/fattura.xml", fattura);
+    sfs::create_directories(t / "altra");
+    sfs::create_symlink(t / "f/fattura.xml", t / "collegamento.xml");
+    sfs::create_hard_link(t / "f/fattura.xml", t / "fisico.xml");
+    for (const sfs::path& uscita : {t / "f/fattura.xml", t / "altra/../f/./fattura.xml", t / "collegamento.xml",
+                                     t / "fisico.xml"}) {
+        SCOPED_TRACE(uscita);
+        const Esecuzione e =
+            attendi(t, avvia(t, {(t / "f/fattura.xml").native(), uscita.native()}, -1, ZOMIREL_ANTEPRIMA));
+        EXPECT_EQ(e.codice, 2);
+        EXPECT_NE(e.err.find("è la fattura stessa"), std::string::npos) << e.err;
+        EXPECT_EQ(contenuto(t / "f/fattura.xml"), fattura);
+    }
+    const Esecuzione pagina =
+        attendi(t, avvia(t, {(t / "f/fattura.xml").native(), (t / "f/fattura.html").native()}, -1, ZOMIREL_ANTEPRIMA));
+    EXPECT_EQ(pagina.codice, 0) << pagina.err;
+    EXPECT_TRUE(contenuto(t / "f/fattura.html").starts_with("<!DOCTYPE html>"));
 }
 
 }  // namespace

@@ -26,29 +26,86 @@ const Formato FORMATI[] = {
     {".pdf", [](const RisultatoEstrazione& r) { return scrivi_report_pdf(r); }, "%PDF-"},
 };
 
-using NomeReport = prova::CartellaProva;
+// What stands in the output root under a report's name before the writes.
+enum class Trovato {
+    Documento,       // a document of an earlier run
+    Vuoto,           // an empty document
+    Report,          // a report this program wrote in an earlier run
+    ReportWindows,   // the same with CR LF line ends (the same bytes for a PDF)
+    Collegamento,    // a link to such a report elsewhere
+};
 
-// The batch copied source files called like the report into the output
-// root. Each write goes under the first name that is no document of the
-// batch, the same every time, so the third write replaces the second and
-// the documents stay as the batch wrote them.
-TEST_F(NomeReport, RepeatedWritesReplaceTheReportAndNeverADocument) {
+struct Preesistente {
+    std::string nome;  // without extension
+    Trovato cosa;
+};
+
+class NomeReport : public prova::CartellaProva {
+protected:
+    // A real earlier report in this format, written in a folder of its own.
+    fs::path report_precedente(const Formato& formato) {
+        RisultatoEstrazione r;
+        r.percorso_uscita = (cartella / "precedente").string();
+        fs::create_directories(r.percorso_uscita);
+        const Esito<fs::path> scritto = formato.scrivi(r);
+        EXPECT_TRUE(scritto.ok()) << scritto.errore();
+        return scritto.ok() ? scritto.valore() : fs::path();
+    }
+
+    void metti(const fs::path& file, const Formato& formato, Trovato cosa) {
+        std::ofstream uscita;
+        if (cosa != Trovato::Collegamento) uscita.open(file, std::ios::binary);
+        switch (cosa) {
+            case Trovato::Documento: uscita << "documento"; break;
+            case Trovato::Vuoto: break;
+            case Trovato::Report: uscita << leggi(report_precedente(formato)); break;
+            case Trovato::ReportWindows:
+                for (char c : leggi(report_precedente(formato))) {
+                    if (c == '\n' && formato.estensione == std::string(".txt")) uscita << '\r';
+                    uscita << c;
+                }
+                break;
+            case Trovato::Collegamento: fs::create_symlink(report_precedente(formato), file); break;
+        }
+    }
+};
+
+// A report goes under the first name that is neither a document of the
+// batch nor a file of an earlier run other than a report of this program.
+// It is the same name every time, so the third write replaces the second,
+// and every document, of the batch or not, stays as it was.
+TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
     struct Caso {
         const char* nome;
         std::vector<std::string> documenti;  // written by the batch, relative to the root
-        std::string atteso;                  // the report's name, without extension
+        std::vector<Preesistente> preesistenti;
+        std::string atteso;  // the report's name, without extension
     };
     const Caso casi[] = {
-        {"nessun omonimo", {"nota"}, "ZoMirel_report"},
-        {"omonimo del report", {"ZoMirel_report"}, "ZoMirel_report (1)"},
-        {"omonimi fino a (1)", {"ZoMirel_report", "ZoMirel_report (1)"}, "ZoMirel_report (2)"},
-        {"solo il numerato", {"ZoMirel_report (1)"}, "ZoMirel_report"},
-        {"omonimo in una sottocartella", {"sub/ZoMirel_report"}, "ZoMirel_report"},
+        {"nessun omonimo", {"nota"}, {}, "ZoMirel_report"},
+        {"omonimo del report", {"ZoMirel_report"}, {}, "ZoMirel_report (1)"},
+        {"omonimi fino a (1)", {"ZoMirel_report", "ZoMirel_report (1)"}, {}, "ZoMirel_report (2)"},
+        {"solo il numerato", {"ZoMirel_report (1)"}, {}, "ZoMirel_report"},
+        {"omonimo in una sottocartella", {"sub/ZoMirel_report"}, {}, "ZoMirel_report"},
+        {"documento di un'altra esecuzione", {}, {{"ZoMirel_report", Trovato::Documento}}, "ZoMirel_report (1)"},
+        {"documento vuoto", {}, {{"ZoMirel_report", Trovato::Vuoto}}, "ZoMirel_report (1)"},
+        {"report di un'altra esecuzione", {}, {{"ZoMirel_report", Trovato::Report}}, "ZoMirel_report"},
+        {"report scritto su Windows", {}, {{"ZoMirel_report", Trovato::ReportWindows}}, "ZoMirel_report"},
+        {"collegamento a un report", {}, {{"ZoMirel_report", Trovato::Collegamento}}, "ZoMirel_report (1)"},
+        {"documento, poi un report numerato",
+         {},
+         {{"ZoMirel_report", Trovato::Documento}, {"ZoMirel_report (1)", Trovato::Report}},
+         "ZoMirel_report (1)"},
+        {"documento del lotto e documento precedente",
+         {"ZoMirel_report"},
+         {{"ZoMirel_report (1)", Trovato::Documento}},
+         "ZoMirel_report (2)"},
     };
     for (const Formato& formato : FORMATI) {
         for (const Caso& caso : casi) {
             SCOPED_TRACE(std::string(formato.estensione) + ": " + caso.nome);
             const fs::path radice = cartella / (caso.nome + std::string(formato.estensione));
+            fs::create_directories(radice);
             RisultatoEstrazione r;
             r.percorso_uscita = radice.string();
             for (const std::string& documento : caso.documenti) {
@@ -57,6 +114,12 @@ TEST_F(NomeReport, RepeatedWritesReplaceTheReportAndNeverADocument) {
                 { std::ofstream(scritto) << "documento"; }
                 r.righe.push_back({Stato::COPIATO, documento + formato.estensione, "", {}, scritto.string()});
                 ++r.copiati;
+            }
+            std::vector<std::pair<fs::path, std::string>> da_conservare;
+            for (const Preesistente& p : caso.preesistenti) {
+                const fs::path file = radice / (p.nome + formato.estensione);
+                metti(file, formato, p.cosa);
+                if (p.nome != caso.atteso) da_conservare.emplace_back(file, leggi(file));
             }
 
             for (int volta = 1; volta <= 3; ++volta) {
@@ -67,9 +130,10 @@ TEST_F(NomeReport, RepeatedWritesReplaceTheReportAndNeverADocument) {
                 EXPECT_EQ(leggi(report.valore()).rfind(formato.inizio, 0), 0u);
             }
             for (const RigaRisultato& riga : r.righe) EXPECT_EQ(leggi(*riga.out_path), "documento") << riga.rel;
+            for (const auto& [file, contenuto] : da_conservare) EXPECT_EQ(leggi(file), contenuto) << file;
             std::size_t file = 0;
-            for (const auto& voce : fs::recursive_directory_iterator(radice)) file += voce.is_regular_file();
-            EXPECT_EQ(file, caso.documenti.size() + 1);
+            for (const auto& voce : fs::recursive_directory_iterator(radice)) file += !voce.is_directory();
+            EXPECT_EQ(file, caso.documenti.size() + da_conservare.size() + 1);
         }
     }
 }

@@ -386,21 +386,41 @@ TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
     EXPECT_EQ(piu_scuro(205), 255);
 }
 
-TEST_F(ReportPdf, CarriesNoDocumentInformation) {
+// The readable form of the text report, reduced to Latin-1: control
+// characters quoted, stray bytes (U+FFFD there) as "?".
+TEST_F(ReportPdf, UnusualNamesShowInTheirReadableForm) {
+    const InfoFirma con_escape{"ROSSI\x1B[2J MARIO", true, "31/12/2026"};
+    const fs::path pdf = scrivi(con({
+        estratto("d\nx.pdf.p7m", {con_escape}),
+        riga(Stato::COPIATO, "a\x1B]0;titolo\x07.txt"),
+        riga(Stato::COPIATO, "caff\xE8.txt"),
+        riga(Stato::ERRORE, "rotto.p7m", "uno\r\ndue"),
+    }));
+    const std::vector<std::string> trovate = righe_compatte(esegui("pdftotext -layout " + citato(pdf) + " -"));
+    for (const std::string attesa : {"ROSSI\\x1B[2J MARIO [scade 31/12/2026 - VALIDA]", "- d\\nx.pdf",
+                                     "[ESTRATTO] d\\nx.pdf.p7m", "[COPIATO ] a\\x1B]0;titolo\\x07.txt",
+                                     "[COPIATO ] caff?.txt", "[ERRORE ] rotto.p7m -> uno\\r\\ndue"}) {
+        EXPECT_NE(std::find(trovate.begin(), trovate.end(), attesa), trovate.end()) << attesa;
+    }
+}
+
+// The creator, by which the program knows its own reports, and nothing else.
+TEST_F(ReportPdf, CarriesOnlyItsCreatorAsDocumentInformation) {
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     const std::string info = esegui("pdfinfo " + citato(pdf));
-    for (const char* voce : {"Title:", "Subject:", "Keywords:", "Author:", "Creator:", "Producer:", "CreationDate:",
-                             "ModDate:"}) {
+    EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +ZoMirel\n"))) << info;
+    for (const char* voce : {"Title:", "Subject:", "Keywords:", "Author:", "Producer:", "CreationDate:", "ModDate:"}) {
         EXPECT_EQ(info.find(voce), std::string::npos) << info;
     }
     // Nor in the raw file, where an unused object could still hold it.
     EXPECT_EQ(leggi(pdf).find("/Producer"), std::string::npos);
 }
 
-TEST_F(ReportPdf, ReplacesEarlierFileAndFailsWhenRootIsGone) {
-    { std::ofstream(cartella / "ZoMirel_report.pdf") << "vecchio"; }
+TEST_F(ReportPdf, ReplacesEarlierReportAndFailsWhenRootIsGone) {
+    const std::string vecchio = leggi(scrivi(con({riga(Stato::COPIATO, "vecchio.txt")})));
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     EXPECT_EQ(leggi(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_NE(leggi(pdf), vecchio);
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 
     RisultatoEstrazione sparita = con({});

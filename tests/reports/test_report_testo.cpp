@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "reports/report_testo.h"
+#include "reports/sostituzione_file.h"
+#include "services/utf8.h"
 #include "tests/reports/cartella_prova.h"
 
 namespace zomirel {
@@ -240,13 +242,24 @@ TEST_F(ReportTesto, FailsWithMessageWhenOutputRootIsGone) {
     EXPECT_FALSE(fs::exists(cartella / "sparita"));
 }
 
-TEST_F(ReportTesto, FailsWithoutLeftoversWhenReportNameIsTaken) {
-    // A folder in the report's place: the rename fails after the text was written.
+TEST_F(ReportTesto, AFolderInTheReportsPlaceKeepsItAndLeavesNothingElse) {
     fs::create_directories(cartella / "ZoMirel_report.txt" / "dentro");
     RisultatoEstrazione r = risultato({riga(Stato::COPIATO, "uno.txt")});
     r.percorso_uscita = cartella.string();
 
     const Esito<fs::path> scritto = scrivi_report(r, ora_fissa());
+
+    ASSERT_TRUE(scritto.ok()) << scritto.errore();
+    EXPECT_EQ(scritto.valore(), cartella / "ZoMirel_report (1).txt");
+    EXPECT_TRUE(fs::is_directory(cartella / "ZoMirel_report.txt" / "dentro"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 2);
+}
+
+// A folder in the destination's place: the rename fails after the text was written.
+TEST_F(ReportTesto, AReplacementThatFailsLeavesNothingBehind) {
+    fs::create_directories(cartella / "ZoMirel_report.txt" / "dentro");
+
+    const Esito<fs::path> scritto = report::sostituisci_file(cartella / "ZoMirel_report.txt", "testo");
 
     ASSERT_FALSE(scritto.ok());
     EXPECT_FALSE(scritto.errore().empty());
@@ -254,18 +267,45 @@ TEST_F(ReportTesto, FailsWithoutLeftoversWhenReportNameIsTaken) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
 
-// A name with a line break cannot forge a line of the report.
-TEST_F(ReportTesto, ControlCharactersInNamesStayOnTheirLine) {
-    RisultatoEstrazione r = risultato({riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m")});
-    r.percorso_uscita = cartella.string();
-    r.righe[0].dettaglio = "uno\r\ndue";
+// A name can neither forge a line of the report nor reach a terminal that
+// shows it raw, nor make the file invalid UTF-8: control characters are
+// quoted and stray bytes show as U+FFFD.
+TEST_F(ReportTesto, UnusualNamesShowInTheirReadableForm) {
+    struct Caso {
+        const char* nome;
+        RigaRisultato riga;
+        std::vector<std::string> righe_attese;
+    };
+    const InfoFirma firmatario_con_escape{"ROSSI\x1B]0;titolo\x07 MARIO", true, "31/12/2026"};
+    const Caso casi[] = {
+        {"a capo nel nome e nel messaggio",
+         riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m", "uno\r\ndue"),
+         {"[ERRORE  ] finto\\n    \u00B7 vero.pdf.p7m   \u2192 uno\\r\\ndue"}},
+        {"sequenza per il terminale", riga(Stato::COPIATO, "a\x1B[2Jrosso.txt\t"), {"[COPIATO ] a\\x1B[2Jrosso.txt\\t"}},
+        {"controllo C1 e DEL", riga(Stato::COPIATO, "x\u009By\x7F"), {"[COPIATO ] x\\u009By\\x7F"}},
+        {"nome non UTF-8", riga(Stato::COPIATO, "caff\xE8.txt"), {"[COPIATO ] caff\uFFFD.txt"}},
+        {"firmatario e documento",
+         estratto("d\xE8\n.pdf.p7m", {firmatario_con_escape}),
+         {"  ROSSI\\x1B]0;titolo\\x07 MARIO  [scade 31/12/2026  \u00B7  \u2713 VALIDA]", "    \u00B7 d\uFFFD\\n.pdf",
+          "[ESTRATTO] d\uFFFD\\n.pdf.p7m"}},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        RisultatoEstrazione r = risultato({caso.riga});
+        r.percorso_uscita = cartella.string();
 
-    const Esito<fs::path> scritto = scrivi_report(r, ora_fissa());
+        const Esito<fs::path> scritto = scrivi_report(r, ora_fissa());
 
-    ASSERT_TRUE(scritto.ok()) << scritto.errore();
-    const std::string testo = leggi(scritto.valore());
-    EXPECT_NE(testo.find("[ERRORE  ] finto?    \u00B7 vero.pdf.p7m   \u2192 uno??due\n"), std::string::npos) << testo;
-    EXPECT_EQ(testo.find("\n    \u00B7 vero"), std::string::npos);
+        ASSERT_TRUE(scritto.ok()) << scritto.errore();
+        const std::string testo = leggi(scritto.valore());
+        for (const std::string& attesa : caso.righe_attese) {
+            EXPECT_NE(testo.find("\n" + attesa + "\n"), std::string::npos) << testo;
+        }
+        EXPECT_TRUE(servizi::e_utf8(testo));
+        for (char c : testo) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\r') << static_cast<int>(c);
+        }
+    }
 }
 
 }  // namespace

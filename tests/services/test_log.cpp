@@ -26,8 +26,17 @@ struct ErroreInterfaccia : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The lines of a message as the log writes them, before any quoting.
+std::string unite(const MessaggioSuPiuRighe& messaggio) {
+    std::string testo;
+    for (const std::string& riga : messaggio.righe) {
+        testo += (testo.empty() ? "" : "\n") + riga;
+    }
+    return testo;
+}
+
 // Catches what `lancia` throws, as the window's error hook does.
-[[gnu::noipa]] std::string gestore_di_prova(void (*lancia)()) {
+[[gnu::noipa]] MessaggioSuPiuRighe gestore_di_prova(void (*lancia)()) {
     try {
         lancia();
     } catch (...) {
@@ -39,7 +48,7 @@ struct ErroreInterfaccia : std::runtime_error {
 // The handler's caller. Kept whole (no inlining, no specialised clone) so
 // that its name shows in the trace; the handler's own catch block may be
 // moved out of its function, where only its offset can name it.
-[[gnu::noipa]] std::string chiamante_di_prova(void (*lancia)()) {
+[[gnu::noipa]] MessaggioSuPiuRighe chiamante_di_prova(void (*lancia)()) {
     return gestore_di_prova(lancia);
 }
 
@@ -124,7 +133,7 @@ TEST_F(Log_, IlFileDiEsattamenteCinquecentomilaByteSiSvuotaAllaVoceSuccessiva) {
 
 TEST_F(Log_, MessaggiSuPiuRigheEInUTF8SiScrivonoComeSono) {
     _log("Apertura fallita (/dati/Citt\xc3\xa0 \xe2\x9c\x93): errore");
-    _log("Errore UI: prima riga\n  seconda riga\n  terza riga");
+    _log(MessaggioSuPiuRighe{{"Errore UI: prima riga", "  seconda riga", "  terza riga"}});
     const std::vector<std::string> righe = righe_del_log();
     ASSERT_EQ(righe.size(), 4u);
     EXPECT_TRUE(righe[0].ends_with("] Apertura fallita (/dati/Citt\xc3\xa0 \xe2\x9c\x93): errore"));
@@ -132,6 +141,21 @@ TEST_F(Log_, MessaggiSuPiuRigheEInUTF8SiScrivonoComeSono) {
     EXPECT_EQ(righe[2], "  seconda riga");
     EXPECT_EQ(righe[3], "  terza riga");
     EXPECT_EQ(leggi(LOG_PATH()).find('\r'), std::string::npos);
+}
+
+// A name with a line break or a terminal's escape sequence stays inside
+// its entry, quoted; bytes that are not UTF-8 keep the file UTF-8.
+TEST_F(Log_, INomiInsolitiRestanoSullaLoroRigaInFormaLeggibile) {
+    _log("Apertura fallita (/dati/finto\n[2026-01-01 00:00:00] Avvio ZoMirel v9): errore");
+    _log("Anteprima fattura: /dati/\x1B]0;titolo\x07" "caff\xE8.xml");
+    _log(MessaggioSuPiuRighe{{"Errore UI: rotto\r\nqui", "  funzione\t(a\x1B[2J)"}});
+    const std::vector<std::string> righe = righe_del_log();
+    ASSERT_EQ(righe.size(), 4u);
+    EXPECT_TRUE(righe[0].ends_with("] Apertura fallita (/dati/finto\\n[2026-01-01 00:00:00] Avvio ZoMirel v9): errore"))
+        << righe[0];
+    EXPECT_TRUE(righe[1].ends_with("] Anteprima fattura: /dati/\\x1B]0;titolo\\x07caff\uFFFD.xml")) << righe[1];
+    EXPECT_TRUE(righe[2].ends_with("] Errore UI: rotto\\r\\nqui")) << righe[2];
+    EXPECT_EQ(righe[3], "  funzione\\t(a\\x1B[2J)");
 }
 
 TEST_F(Log_, VociDaPiuThreadNonSiMescolanoAncheQuandoIlFileVieneSvuotato) {
@@ -182,7 +206,7 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        const std::string testo = prova::chiamante_di_prova(caso.lancia);
+        const std::string testo = prova::unite(prova::chiamante_di_prova(caso.lancia));
         const std::string prima_riga = testo.substr(0, testo.find('\n'));
         EXPECT_EQ(prima_riga, caso.prima_riga);
         // One indented call per line, from the throw out to main.
@@ -193,11 +217,11 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
         EXPECT_NE(chiamante, std::string::npos) << testo;
         EXPECT_LT(chiamante, chiamate.find("\n  main ")) << testo;
     }
-    EXPECT_EQ(testo_errore_ui(nullptr).substr(0, 31), "Errore UI: errore sconosciuto\n ");
+    EXPECT_EQ(prova::unite(testo_errore_ui(nullptr)).substr(0, 31), "Errore UI: errore sconosciuto\n ");
 }
 
 TEST_F(Log_, ErroreUiDellaLibreriaStandardParteDaDoveLaLibreriaLoLancia) {
-    const std::string testo = prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); });
+    const std::string testo = prova::unite(prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); }));
     EXPECT_TRUE(testo.starts_with("Errore UI: std::out_of_range: ")) << testo;
     // The innermost call is the library's own, which threw.
     const std::size_t inizio = testo.find('\n') + 1;
@@ -214,7 +238,7 @@ TEST_F(Log_, ErroreUiNonPrendeLeChiamateDiUnAltroErrore) {
         primo = std::current_exception();
     }
     prova::secondo_lancio();
-    const std::string testo = testo_errore_ui(primo);
+    const std::string testo = prova::unite(testo_errore_ui(primo));
     EXPECT_TRUE(testo.starts_with("Errore UI: zomirel::prova::ErroreInterfaccia: primo\n  ")) << testo;
     EXPECT_EQ(testo.find("secondo_lancio"), std::string::npos) << testo;
 }

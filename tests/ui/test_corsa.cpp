@@ -1,7 +1,10 @@
 // The extraction run through the window: start, progress, cancel, the
 // output-folder rule, the finishing actions, the result and error views,
 // their buttons, and closing the window during a run.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +298,28 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
+// While it lives, no file of the process grows past `byte`: a write beyond
+// fails (EFBIG) instead of ending the process.
+class LimiteDeiFile {
+public:
+    explicit LimiteDeiFile(rlim_t byte) : segnale_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &prima_);
+        rlimit limite = prima_;
+        limite.rlim_cur = byte;
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeiFile() {
+        ::setrlimit(RLIMIT_FSIZE, &prima_);
+        std::signal(SIGXFSZ, segnale_);
+    }
+    LimiteDeiFile(const LimiteDeiFile&) = delete;
+    LimiteDeiFile& operator=(const LimiteDeiFile&) = delete;
+
+private:
+    rlimit prima_{};
+    void (*segnale_)(int);
+};
+
 TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
     Albero albero;
     albero.file("a.txt.p7m", busta_piccola());
@@ -303,11 +328,15 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
     app._set_dir(albero.radice());
     esegui(app);
     const sfs::path uscita = app._result->percorso_uscita;
-    // A folder that is not empty takes the PDF report's name.
-    albero.file("ZoMirel_Estratti/ZoMirel_report.pdf/occupato");
     scrivania_finta.azzera();
+    sfs::resize_file(LOG_PATH(), 0);
 
-    pulsanti_di(app.btn_row).back()->click();
+    {
+        // A disk that takes 1 KiB per file: the PDF (about 1.3 KiB) cannot
+        // be written, the text report and the log line (a few hundred bytes) can.
+        LimiteDeiFile limite(1024);
+        pulsanti_di(app.btn_row).back()->click();
+    }
 
     EXPECT_EQ(aperti(), std::vector<sfs::path>{uscita / "ZoMirel_report.txt"});
     EXPECT_TRUE(sfs::is_regular_file(uscita / "ZoMirel_report.txt"));

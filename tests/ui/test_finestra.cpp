@@ -510,8 +510,13 @@ TEST(GestoreErrori, TheEntryNamesTheCallsThatLedToTheThrowInnermostFirst) {
     EXPECT_EQ(riga_di(messaggi, "zomirel::prova::uno"), std::optional<std::size_t>(1)) << voce;
     EXPECT_EQ(riga_di(messaggi, "zomirel::prova::due"), std::optional<std::size_t>(2)) << voce;
     EXPECT_EQ(riga_di(messaggi, "zomirel::prova::tre"), std::optional<std::size_t>(3)) << voce;
-    // The program's own calls with their source lines.
-    EXPECT_NE(messaggi[1].find("tests/ui/test_finestra.cpp:"), std::string::npos) << voce;
+    // The program's own calls with their source lines where the build
+    // carries them, else with their place in the executable.
+    if (ZOMIREL_RIGHE_NEL_TRACCIATO) {
+        EXPECT_NE(messaggi[1].find("tests/ui/test_finestra.cpp:"), std::string::npos) << voce;
+    } else {
+        EXPECT_NE(messaggi[1].find("test_ui+0x"), std::string::npos) << voce;
+    }
 }
 
 }  // namespace
