@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "cli/interruzione.h"
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
+#include "engine/file_sistema.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "services/forma_leggibile.h"
@@ -364,7 +364,7 @@ int esegui(int argc, char** argv) {
     const int errore = uscita.chiudi();
     if (errore == 0 || errore == EPIPE) return codice;
     std::cerr << PROGRAMMA << ": impossibile scrivere sull'uscita standard: "
-              << forma_leggibile(std::generic_category().message(errore)) << '\n';
+              << fs::testo_di_sistema(errore) << '\n';
     return cli::codice_interruzione() != 0 ? codice : ESCE_RIEPILOGO_NON_SCRITTO;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/file_sistema.h"
 #include "engine/nomi.h"
 
 namespace zomirel::report {
@@ -14,9 +15,6 @@ Errore impossibile_scrivere(const std::filesystem::path& destinazione, const std
     return Errore{"Impossibile scrivere " + destinazione.string() + ": " + motivo};
 }
 
-std::string motivo_di_sistema(int codice) {
-    return std::generic_category().message(codice);
-}
 
 }  // namespace
 
@@ -32,19 +30,19 @@ Esito<std::filesystem::path> sostituisci_file(const std::filesystem::path& desti
     const fs::path temporaneo = cartella / _nome_libero(cartella, destinazione.filename().string() + ".tmp");
     errno = 0;
     std::ofstream uscita(temporaneo, std::ios::binary | std::ios::trunc);
-    if (!uscita) return impossibile_scrivere(destinazione, motivo_di_sistema(errno ? errno : EIO));
+    if (!uscita) return impossibile_scrivere(destinazione, zomirel::fs::testo_di_sistema(errno ? errno : EIO));
 
     uscita.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
     uscita.close();
     if (uscita.fail()) {
         const int codice = errno ? errno : EIO;
         fs::remove(temporaneo, ec);
-        return impossibile_scrivere(destinazione, motivo_di_sistema(codice));
+        return impossibile_scrivere(destinazione, zomirel::fs::testo_di_sistema(codice));
     }
 
     fs::rename(temporaneo, destinazione, ec);
     if (ec) {
-        const std::string motivo = ec.message();
+        const std::string motivo = zomirel::fs::testo_di_sistema(ec.value());
         fs::remove(temporaneo, ec);
         return impossibile_scrivere(destinazione, motivo);
     }

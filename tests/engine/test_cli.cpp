@@ -373,9 +373,9 @@ TEST(RigaDiComando, UscitaStandardChiusaOPiena) {
         {"pipe chiusa", true, {"--report", "pdf"}, 0, ""},
         {"pipe chiusa, json", true, {"--json", "--report", "pdf"}, 0, "Report: "},
         {"disco pieno", false, {"--report", "pdf"}, 2,
-         "zomirel-estrai: impossibile scrivere sull'uscita standard: No space left on device\n"},
+         "zomirel-estrai: impossibile scrivere sull'uscita standard: spazio esaurito sul disco\n"},
         {"disco pieno, aiuto", false, {"--help"}, 2,
-         "zomirel-estrai: impossibile scrivere sull'uscita standard: No space left on device\n"},
+         "zomirel-estrai: impossibile scrivere sull'uscita standard: spazio esaurito sul disco\n"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
