@@ -18,6 +18,7 @@
 
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
+#include "engine/integrita.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 
@@ -175,27 +176,66 @@ std::string riga_testo(const RigaRisultato& riga) {
     return stato + "  " + riga.rel + ": " + riga.dettaglio;
 }
 
-// "  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)".
-std::string riga_integrita(const InfoFirma& firma, const Integrita& integrita) {
-    std::string testo = "  firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " +
-                        std::string(nome_stato_integrita(integrita.stato));
-    return integrita.motivo.empty() ? testo : testo + " (" + integrita.motivo + ")";
+// "integra", "alterata (firma non corrispondente)".
+std::string testo_integrita(const Integrita& integrita) {
+    const std::string stato(nome_stato_integrita(integrita.stato));
+    return integrita.motivo.empty() ? stato : stato + " (" + integrita.motivo + ")";
 }
 
-void stampa_testo(const RisultatoEstrazione& risultato) {
+// "marca temporale del 12/03/2024 10:15 UTC: integra".
+std::string riga_marca(const MarcaTemporale& marca) {
+    const std::string data = marca.data.empty() ? "" : " del " + marca.data;
+    return "marca temporale" + data + ": " + testo_integrita(marca.integrita);
+}
+
+// "firma di Mario Rossi, busta 1: alterata (…)", its warning, then its
+// countersignatures and time-stamps indented under it.
+void stampa_firma(const InfoFirma& firma, const std::string& rientro, bool controfirma) {
+    const Integrita& integrita = *firma.integrita;
+    const std::string chi = controfirma ? "controfirma di " + firma.nome
+                                        : "firma di " + firma.nome + ", busta " + std::to_string(integrita.livello);
+    std::cout << rientro << chi << ": " << testo_integrita(integrita) << '\n';
+    if (!integrita.avviso.empty()) std::cout << rientro << "  " << integrita.avviso << '\n';
+    for (const InfoFirma& contro : firma.controfirme) stampa_firma(contro, rientro + "  ", true);
+    for (const MarcaTemporale& marca : firma.marche) std::cout << rientro << "  " << riga_marca(marca) << '\n';
+}
+
+void stampa_testo(const RisultatoEstrazione& risultato, bool verifica) {
+    ConteggioIntegrita verifiche;
     for (const RigaRisultato& riga : risultato.righe) {
         std::cout << riga_testo(riga) << '\n';
+        for (const MarcaTemporale& marca : riga.marche) std::cout << "  " << riga_marca(marca) << '\n';
         for (const InfoFirma& firma : riga.firme) {
-            if (firma.integrita) std::cout << riga_integrita(firma, *firma.integrita) << '\n';
+            if (firma.integrita) stampa_firma(firma, "  ", false);
         }
+        conta_integrita(riga.firme, riga.marche, verifiche);
     }
     std::cout << "Estratti: " << risultato.estratti << ", copiati: " << risultato.copiati
-              << ", saltati: " << risultato.saltati << ", errori: " << risultato.errori << '\n'
-              << "Cartella di uscita: " << risultato.percorso_uscita << '\n';
+              << ", saltati: " << risultato.saltati << ", errori: " << risultato.errori << '\n';
+    if (verifica) {
+        std::cout << "Verifiche: integre " << verifiche.integre << ", alterate " << verifiche.alterate
+                  << ", non verificabili " << verifiche.non_verificabili << '\n';
+    }
+    std::cout << "Cartella di uscita: " << risultato.percorso_uscita << '\n';
     if (risultato.annullato) {
         std::cout << "Elaborazione annullata: " << risultato.righe.size() << " file elaborati su "
                   << risultato.totale << '\n';
     }
+}
+
+nlohmann::ordered_json json_integrita(const Integrita& integrita) {
+    return {{"stato", nome_stato_integrita(integrita.stato)},
+            {"motivo", integrita.motivo},
+            {"livello", integrita.livello},
+            {"avviso", integrita.avviso}};
+}
+
+nlohmann::ordered_json json_marche(const std::vector<MarcaTemporale>& marche) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const MarcaTemporale& marca : marche) {
+        out.push_back({{"data", marca.data}, {"ente", marca.ente}, {"integrita", json_integrita(marca.integrita)}});
+    }
+    return out;
 }
 
 nlohmann::ordered_json json_firma(const InfoFirma& firma) {
@@ -204,14 +244,16 @@ nlohmann::ordered_json json_firma(const InfoFirma& firma) {
     j["valida"] = firma.valida ? nlohmann::ordered_json(*firma.valida) : nlohmann::ordered_json(nullptr);
     j["scade"] = firma.scade;
     if (firma.integrita) {
-        j["integrita"] = {{"stato", nome_stato_integrita(firma.integrita->stato)},
-                          {"motivo", firma.integrita->motivo},
-                          {"livello", firma.integrita->livello}};
+        j["integrita"] = json_integrita(*firma.integrita);
+        nlohmann::ordered_json controfirme = nlohmann::ordered_json::array();
+        for (const InfoFirma& contro : firma.controfirme) controfirme.push_back(json_firma(contro));
+        j["controfirme"] = std::move(controfirme);
+        j["marche"] = json_marche(firma.marche);
     }
     return j;
 }
 
-nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
+nlohmann::ordered_json json_riga(const RigaRisultato& riga, bool verifica) {
     nlohmann::ordered_json firme = nlohmann::ordered_json::array();
     for (const InfoFirma& firma : riga.firme) firme.push_back(json_firma(firma));
     nlohmann::ordered_json j;
@@ -219,13 +261,18 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
     j["rel"] = riga.rel;
     j["dettaglio"] = riga.dettaglio;
     j["firme"] = std::move(firme);
+    if (verifica) j["marche"] = json_marche(riga.marche);
     j["out_path"] = riga.out_path ? nlohmann::ordered_json(*riga.out_path) : nlohmann::ordered_json(nullptr);
     return j;
 }
 
-nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
+nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato, bool verifica) {
     nlohmann::ordered_json righe = nlohmann::ordered_json::array();
-    for (const RigaRisultato& riga : risultato.righe) righe.push_back(json_riga(riga));
+    ConteggioIntegrita verifiche;
+    for (const RigaRisultato& riga : risultato.righe) {
+        righe.push_back(json_riga(riga, verifica));
+        conta_integrita(riga.firme, riga.marche, verifiche);
+    }
     nlohmann::ordered_json j;
     j["percorso_uscita"] = risultato.percorso_uscita;
     j["cartella_origine"] = risultato.cartella_origine;
@@ -236,12 +283,17 @@ nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
     j["errori"] = risultato.errori;
     j["totale"] = risultato.totale;
     j["annullato"] = risultato.annullato;
+    if (verifica) {
+        j["verifiche"] = {{"integre", verifiche.integre},
+                          {"alterate", verifiche.alterate},
+                          {"non_verificabili", verifiche.non_verificabili}};
+    }
     return j;
 }
 
-void stampa_json(const RisultatoEstrazione& risultato) {
+void stampa_json(const RisultatoEstrazione& risultato, bool verifica) {
     // File names need not be UTF-8: invalid bytes become U+FFFD instead of failing.
-    std::cout << json_risultato(risultato).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+    std::cout << json_risultato(risultato, verifica).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << '\n';
 }
 
@@ -297,9 +349,9 @@ int esegui(int argc, char** argv) {
     if (!esito.ok()) return non_avviato(esito.errore(), false);
     const RisultatoEstrazione& risultato = esito.valore();
     if (comando.json) {
-        stampa_json(risultato);
+        stampa_json(risultato, comando.verifica);
     } else {
-        stampa_testo(risultato);
+        stampa_testo(risultato, comando.verifica);
     }
     const bool report_scritti = scrivi_report_richiesti(comando, risultato);
     return risultato.errori > 0 || !report_scritti ? ESCE_CON_ERRORI : ESCE_SENZA_ERRORI;

@@ -267,6 +267,24 @@ bool struttura_contenuta(Span raw) {
     return entro_i_limiti(l);
 }
 
+// The time-stamp entities beside the one that gave the document
+// (application/timestamp, application/timestamp-reply), each recorded with
+// the envelope it stamps: the first thing that entity passed through. They
+// go before that envelope, as they wrap it.
+void aggiungi_marche(const std::deque<GMimePart*>& parti, const GMimePart* scelta, std::size_t posizione,
+                     BusteAttraversate& attraversate) {
+    const Bytes busta = attraversate[posizione].busta;
+    for (GMimePart* parte : parti) {
+        const std::string media = tipo_media(GMIME_OBJECT(parte));
+        if (parte == scelta || media.find("timestamp") == std::string::npos || media.find("query") != std::string::npos) {
+            continue;
+        }
+        std::vector<std::uint8_t> marca = corpo(parte);
+        const auto dove = attraversate.begin() + static_cast<std::ptrdiff_t>(posizione++);
+        attraversate.insert(dove, {Bytes::possedute(std::move(marca)), busta, BustaAttraversata::Tipo::MARCA_ALLEGATA});
+    }
+}
+
 }  // namespace
 
 bool _sembra_mime(Span raw) {
@@ -290,11 +308,17 @@ Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate
     Riferimento<GMimeMessage> messaggio(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!messaggio) return nessuna;
 
-    for (GMimePart* parte : candidati(g_mime_message_get_mime_part(messaggio.get()))) {
+    const std::deque<GMimePart*> parti = candidati(g_mime_message_get_mime_part(messaggio.get()));
+    for (GMimePart* parte : parti) {
         std::vector<std::uint8_t> contenuto = corpo(parte);
         if (contenuto.empty()) continue;
+        const std::size_t gia_attraversate = attraversate ? attraversate->size() : 0;
         Esito<Bytes> esito = _estrai_contenuto(Bytes::possedute(std::move(contenuto)), profondita + 1, attraversate);
-        if (esito.ok()) return esito;
+        if (!esito.ok()) continue;
+        if (attraversate && attraversate->size() > gia_attraversate) {
+            aggiungi_marche(parti, parte, gia_attraversate, *attraversate);
+        }
+        return esito;
     }
     return nessuna;
 }

@@ -197,19 +197,26 @@ TEST(RigaDiComando, VerificaDelleFirme) {
               std::string::npos)
         << testo.out;
     EXPECT_NE(testo.out.find("ESTRATTO  rotto.pdf.p7m  -> " + (uscita / "rotto.pdf").native() +
-                             "\n  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)\n"),
+                             "\n  firma di Mario Rossi, busta 1: alterata (l'impronta indicata nella firma non "
+                             "corrisponde al documento)\n"),
               std::string::npos)
         << testo.out;
+    EXPECT_NE(testo.out.find("\nVerifiche: integre 2, alterate 1, non verificabili 0\n"), std::string::npos) << testo.out;
 
     const Esecuzione json =
         esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in/rotto.pdf.p7m").native()});
     EXPECT_EQ(json.codice, 0) << json.err;
-    EXPECT_EQ(ordered_json::parse(json.out)["righe"][0]["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi",
-        "valida":true,"scade":"31/12/2030","integrita":{"stato":"alterata","motivo":"impronta del documento diversa",
-        "livello":1}}])"));
+    const ordered_json risultato = ordered_json::parse(json.out);
+    EXPECT_EQ(risultato["righe"][0]["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi",
+        "valida":true,"scade":"31/12/2030","integrita":{"stato":"alterata",
+        "motivo":"l'impronta indicata nella firma non corrisponde al documento","livello":1,"avviso":""},
+        "controfirme":[],"marche":[]}])"));
+    EXPECT_EQ(risultato["righe"][0]["marche"], ordered_json::array());
+    EXPECT_EQ(risultato["verifiche"], ordered_json::parse(R"({"integre":0,"alterate":1,"non_verificabili":0})"));
 
     const Esecuzione senza = esegui(t, {"--out", (t / "senza").native(), (t / "in").native()});
     EXPECT_EQ(senza.out.find("firma di"), std::string::npos) << senza.out;
+    EXPECT_EQ(senza.out.find("Verifiche:"), std::string::npos) << senza.out;
 }
 
 TEST(RigaDiComando, ReportNellaCartellaDiUscita) {

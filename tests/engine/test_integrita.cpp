@@ -34,15 +34,31 @@ namespace {
 using namespace prova;
 namespace sfs = std::filesystem;
 
-// One answer per signer, "livello stato[: motivo]", joined by "; ".
-std::string esiti(const Byte& file) {
-    std::string out;
-    for (const InfoFirma& firma : verifica_firme(Span(file))) {
-        if (!firma.integrita) return "record senza integrità";
-        const Integrita& i = *firma.integrita;
-        out += (out.empty() ? "" : "; ") + std::to_string(i.livello) + " " +
-               std::string(nome_stato_integrita(i.stato)) + (i.motivo.empty() ? "" : ": " + i.motivo);
+std::string esito(const Integrita& i) {
+    return std::string(nome_stato_integrita(i.stato)) + (i.motivo.empty() ? "" : ": " + i.motivo) +
+           (i.avviso.empty() ? "" : " [" + i.avviso + "]");
+}
+
+void aggiungi(std::string& out, const std::string& voce) { out += (out.empty() ? "" : "; ") + voce; }
+
+// "livello stato[: motivo]" for a signer, then "controfirma …" and
+// "marca …" for what hangs under it.
+void descrivi(const InfoFirma& firma, std::string& out) {
+    if (!firma.integrita) return aggiungi(out, "record senza integrità");
+    aggiungi(out, std::to_string(firma.integrita->livello) + " " + esito(*firma.integrita));
+    for (const InfoFirma& contro : firma.controfirme) {
+        aggiungi(out, "controfirma di " + contro.nome + " " + esito(*contro.integrita));
     }
+    for (const MarcaTemporale& marca : firma.marche) aggiungi(out, "marca " + esito(marca.integrita));
+}
+
+// Every answer of a file: its own time-stamps ("marca …"), then each
+// signer with what hangs under it, joined by "; ".
+std::string esiti(const Byte& file) {
+    const FirmeVerificate verificate = verifica_firme(Span(file));
+    std::string out;
+    for (const MarcaTemporale& marca : verificate.marche) aggiungi(out, "marca " + esito(marca.integrita));
+    for (const InfoFirma& firma : verificate.firme) descrivi(firma, out);
     return out;
 }
 
@@ -160,10 +176,11 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
         {"due firmatari", firma(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
          "1 integra; 1 integra"},
         {"contenitore MIME", bytes(mime_con(semplice)), "1 integra"},
-        {"marca temporale", time_stamped_data(semplice), "1 integra"},
+        {"marca temporale senza token leggibile", time_stamped_data(semplice),
+         "marca non verificabile: marca temporale illeggibile; 1 integra"},
         {"busta annidata", firma(interna), "1 integra; 2 integra"},
 
-        {"un byte del documento", altera_documento(semplice), "1 alterata: impronta del documento diversa"},
+        {"un byte del documento", altera_documento(semplice), "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
         {"un byte del documento senza attributi", altera_documento(firma(documento(), senza_attributi)),
          "1 alterata: firma non corrispondente"},
         {"un byte degli attributi firmati", altera_attributi(semplice), "1 alterata: firma non corrispondente"},
@@ -171,7 +188,7 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
          "1 alterata: firma non corrispondente"},
         {"certificato scambiato", firma(documento(), scambiato), "1 alterata: firma non corrispondente"},
         {"annidata, documento interno alterato prima della firma esterna", firma(altera_documento(interna)),
-         "1 integra; 2 alterata: impronta del documento diversa"},
+         "1 integra; 2 alterata: l'impronta indicata nella firma non corrisponde al documento"},
         {"annidata, attributi esterni alterati", altera_attributi(firma(interna)),
          "1 alterata: firma non corrispondente; 2 integra"},
 
@@ -206,7 +223,7 @@ TEST(Integrita, RecordDeiFirmatariPerLivello) {
     attesi[0].integrita = Integrita{StatoIntegrita::INTEGRA, "", 1};
     InfoFirma anna{"Anna Bianchi", true, "31/12/2030", Integrita{StatoIntegrita::INTEGRA, "", 2}};
     attesi.push_back(anna);
-    EXPECT_EQ(verifica_firme(Span(busta)), attesi);
+    EXPECT_EQ(verifica_firme(Span(busta)).firme, attesi);
 }
 
 // --- corpus ----------------------------------------------------------------------
@@ -271,8 +288,10 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
         BusteAttraversate buste;
         if (!_estrai_contenuto(Bytes::di(dati), 0, &buste).ok()) continue;
         for (std::size_t i = 0; i < buste.size(); ++i) {
+            if (buste[i].tipo != BustaAttraversata::Tipo::FIRMATA) continue;
             SCOPED_TRACE(nome + ", busta " + std::to_string(i + 1));
-            const std::vector<Integrita> esiti = verifica_integrita(buste[i].busta.vista, buste[i].contenuto.vista);
+            std::vector<Integrita> esiti;
+            for (const InfoFirma& firma : firme_verificate({buste[i]}).firme) esiti.push_back(*firma.integrita);
             const bool tutte_integre =
                 !esiti.empty() && std::all_of(esiti.begin(), esiti.end(),
                                               [](const Integrita& e) { return e.stato == StatoIntegrita::INTEGRA; });
