@@ -123,15 +123,22 @@ bool svuota_errori() {
     return rifiutata;
 }
 
-bool prepara(EVP_MD_CTX* contesto, EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md) {
-    EVP_PKEY_CTX* contesto_chiave = nullptr;
-    const bool eddsa = firma.famiglia == Famiglia::ED25519 || firma.famiglia == Famiglia::ED448;
-    const EVP_MD* impronta = eddsa ? nullptr : firma.famiglia == Famiglia::PSS ? firma.impronta_pss.get() : md;
-    if (EVP_DigestVerifyInit(contesto, &contesto_chiave, impronta, nullptr, chiave) != 1) return false;
+struct LiberaContestoChiave {
+    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+
+bool prepara(EVP_PKEY_CTX* contesto, const Firma& firma, const EVP_MD* md) {
+    if (EVP_PKEY_verify_init(contesto) != 1 || EVP_PKEY_CTX_set_signature_md(contesto, md) != 1) return false;
     return firma.famiglia != Famiglia::PSS ||
-           (EVP_PKEY_CTX_set_rsa_padding(contesto_chiave, RSA_PKCS1_PSS_PADDING) == 1 &&
-            EVP_PKEY_CTX_set_rsa_mgf1_md(contesto_chiave, firma.maschera_pss.get()) == 1 &&
-            EVP_PKEY_CTX_set_rsa_pss_saltlen(contesto_chiave, static_cast<int>(firma.sale_pss)) == 1);
+           (EVP_PKEY_CTX_set_rsa_padding(contesto, RSA_PKCS1_PSS_PADDING) == 1 &&
+            EVP_PKEY_CTX_set_rsa_mgf1_md(contesto, firma.maschera_pss.get()) == 1 &&
+            EVP_PKEY_CTX_set_rsa_pss_saltlen(contesto, static_cast<int>(firma.sale_pss)) == 1);
+}
+
+Verdetto verdetto(bool corrisponde) {
+    const bool rifiutata = svuota_errori();
+    if (corrisponde) return Verdetto::CORRISPONDE;
+    return rifiutata ? Verdetto::CHIAVE_RIFIUTATA : Verdetto::DIVERSA;
 }
 
 }  // namespace
@@ -195,14 +202,25 @@ bool chiave_adatta(const EVP_PKEY* chiave, Famiglia famiglia) {
     return false;
 }
 
-Verdetto verifica(EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md, Span valore, Span firmati) {
+const EVP_MD* impronta_della_firma(const Firma& firma, const EVP_MD* md) {
+    switch (firma.famiglia) {
+        case Famiglia::ED25519:
+        case Famiglia::ED448: return nullptr;
+        case Famiglia::PSS: return firma.impronta_pss.get();
+        default: return md;
+    }
+}
+
+Verdetto verifica_impronta(EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md, Span valore, Span impronta) {
+    const std::unique_ptr<EVP_PKEY_CTX, LiberaContestoChiave> contesto(EVP_PKEY_CTX_new(chiave, nullptr));
+    return verdetto(contesto && prepara(contesto.get(), firma, impronta_della_firma(firma, md)) &&
+                    EVP_PKEY_verify(contesto.get(), valore.data(), valore.size(), impronta.data(), impronta.size()) == 1);
+}
+
+Verdetto verifica_eddsa(EVP_PKEY* chiave, Span valore, Span firmati) {
     const std::unique_ptr<EVP_MD_CTX, LiberaContesto> contesto(EVP_MD_CTX_new());
-    const bool corrisponde = contesto && prepara(contesto.get(), chiave, firma, md) &&
-                             EVP_DigestVerify(contesto.get(), valore.data(), valore.size(), firmati.data(),
-                                              firmati.size()) == 1;
-    const bool rifiutata = svuota_errori();
-    if (corrisponde) return Verdetto::CORRISPONDE;
-    return rifiutata ? Verdetto::CHIAVE_RIFIUTATA : Verdetto::DIVERSA;
+    return verdetto(contesto && EVP_DigestVerifyInit(contesto.get(), nullptr, nullptr, nullptr, chiave) == 1 &&
+                    EVP_DigestVerify(contesto.get(), valore.data(), valore.size(), firmati.data(), firmati.size()) == 1);
 }
 
 }  // namespace zomirel::algoritmi

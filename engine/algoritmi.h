@@ -48,11 +48,17 @@ bool chiave_adatta(const EVP_PKEY* chiave, Famiglia famiglia);
 
 enum class Verdetto { CORRISPONDE, DIVERSA, CHIAVE_RIFIUTATA };
 
-// The signature `valore` over `firmati`, with `md` as the digest (ignored
-// for EdDSA, which signs the bytes themselves, RFC 8419 3). A key that
-// OpenSSL refuses to use (a modulus or an exponent beyond its limits)
-// gives CHIAVE_RIFIUTATA rather than DIVERSA. Leaves OpenSSL's error
-// queue empty.
-Verdetto verifica(EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md, Span valore, Span firmati);
+// The digest that the signature itself is made over: RSASSA-PSS's own
+// hashAlgorithm, or `md`, the SignerInfo's digestAlgorithm; null for
+// EdDSA, which signs the bytes themselves (RFC 8419 3).
+const EVP_MD* impronta_della_firma(const Firma& firma, const EVP_MD* md);
+
+// The signature `valore` over `impronta`, the digest of the signed bytes
+// by impronta_della_firma, or, for EdDSA, over the signed bytes
+// themselves. A key that OpenSSL refuses to use (a modulus or an exponent
+// beyond its limits) gives CHIAVE_RIFIUTATA rather than DIVERSA. Leaves
+// OpenSSL's error queue empty.
+Verdetto verifica_impronta(EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md, Span valore, Span impronta);
+Verdetto verifica_eddsa(EVP_PKEY* chiave, Span valore, Span firmati);
 
 }  // namespace zomirel::algoritmi

@@ -17,7 +17,7 @@ inline constexpr int PROFONDITA_BUSTE = 16;
 // - FIRMATA: a SignedData ContentInfo and the eContent octets it signs;
 // - DATI_MARCATI: a TimeStampedData ContentInfo and its content octets;
 // - MARCA_ALLEGATA: the body of a MIME container's time-stamp entity and
-//   the envelope beside it that it stamps, as decoded for unwrapping.
+//   the body of the envelope entity beside it, which it stamps.
 struct BustaAttraversata {
     enum class Tipo { FIRMATA, DATI_MARCATI, MARCA_ALLEGATA };
     Bytes busta;

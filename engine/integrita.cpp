@@ -153,13 +153,6 @@ bool leggi_attributi(const Elemento& attributi, bool controfirma, AttributiFirma
     return impronte == 1 && tipi == (controfirma ? 0 : 1);
 }
 
-// RFC 5652 5.4: with signed attributes the signature covers their DER
-// with the SET OF tag in place of [0] IMPLICIT. The header is written anew
-// with a definite length, for writers that stream it with an indefinite one.
-std::vector<std::uint8_t> attributi_come_set(const Elemento& attributi) {
-    return cms::codifica_tlv(0x31, attributi.contenuto);
-}
-
 Integrita esito_della_firma(algoritmi::Verdetto verdetto) {
     switch (verdetto) {
         case algoritmi::Verdetto::CORRISPONDE: return integra();
@@ -167,6 +160,30 @@ Integrita esito_della_firma(algoritmi::Verdetto verdetto) {
         case algoritmi::Verdetto::DIVERSA: break;
     }
     return alterata(FIRMA_DIVERSA);
+}
+
+// The signature over the content itself, whose digest the level computes
+// once for all its signers; EdDSA reads the content for each.
+Integrita firma_sul_contenuto(const Firmatario& f, Firmati& firmati, EVP_PKEY* chiave, const algoritmi::Firma& firma,
+                              const EVP_MD* md) {
+    const EVP_MD* della_firma = algoritmi::impronta_della_firma(firma, md);
+    if (della_firma == nullptr) return esito_della_firma(algoritmi::verifica_eddsa(chiave, f.firma.vista, firmati.contenuto));
+    const std::vector<std::uint8_t>& impronta = firmati.impronta(della_firma);
+    if (impronta.empty()) return non_verificabile(NON_SUPPORTATO);
+    return esito_della_firma(algoritmi::verifica_impronta(chiave, firma, md, f.firma.vista, impronta));
+}
+
+// RFC 5652 5.4: with signed attributes the signature covers their DER
+// with the SET OF tag in place of [0] IMPLICIT. The header is written anew
+// with a definite length, for writers that stream it with an indefinite one.
+Integrita firma_sugli_attributi(const Firmatario& f, EVP_PKEY* chiave, const algoritmi::Firma& firma,
+                                const EVP_MD* md) {
+    const std::vector<std::uint8_t> dati = cms::codifica_tlv(0x31, f.attributi->contenuto);
+    const EVP_MD* della_firma = algoritmi::impronta_della_firma(firma, md);
+    if (della_firma == nullptr) return esito_della_firma(algoritmi::verifica_eddsa(chiave, f.firma.vista, dati));
+    const std::vector<std::uint8_t> impronta = algoritmi::calcola(della_firma, {dati});
+    if (impronta.empty()) return non_verificabile(NON_SUPPORTATO);
+    return esito_della_firma(algoritmi::verifica_impronta(chiave, firma, md, f.firma.vista, impronta));
 }
 
 // RFC 5652 5.6 for one signer and one candidate certificate, in the order
@@ -180,10 +197,7 @@ Integrita controlla(const Firmatario& f, Firmati& firmati, const Certificato* ce
     if (chiave.stato == certificati::StatoChiave::PARAMETRI_EREDITATI) return non_verificabile(PARAMETRI_EREDITATI);
     if (chiave.stato == certificati::StatoChiave::DANNEGGIATA) return non_verificabile(CERTIFICATO_DANNEGGIATO);
     if (!algoritmi::chiave_adatta(chiave.chiave.get(), firma->famiglia)) return alterata(FIRMA_DIVERSA);
-    if (!f.attributi) {
-        return esito_della_firma(
-            algoritmi::verifica(chiave.chiave.get(), *firma, md.get(), f.firma.vista, firmati.contenuto));
-    }
+    if (!f.attributi) return firma_sul_contenuto(f, firmati, chiave.chiave.get(), *firma, md.get());
     AttributiFirmati attributi;
     if (!leggi_attributi(*f.attributi, !firmati.tipo_contenuto, attributi)) return non_verificabile(ATTRIBUTI_NON_VALIDI);
     if (firmati.tipo_contenuto && !cms::stesso_oid(*attributi.tipo_contenuto, *firmati.tipo_contenuto)) {
@@ -192,8 +206,7 @@ Integrita controlla(const Firmatario& f, Firmati& firmati, const Certificato* ce
     const std::vector<std::uint8_t>& impronta = firmati.impronta(md.get());
     if (impronta.empty()) return non_verificabile(NON_SUPPORTATO);
     if (!std::ranges::equal(impronta, attributi.impronta)) return alterata(IMPRONTA_DIVERSA);
-    const std::vector<std::uint8_t> dati = attributi_come_set(*f.attributi);
-    return esito_della_firma(algoritmi::verifica(chiave.chiave.get(), *firma, md.get(), f.firma.vista, dati));
+    return firma_sugli_attributi(f, chiave.chiave.get(), *firma, md.get());
 }
 
 InfoFirma verifica_firmatario(const Firmatario& f, Firmati& firmati, Contesto& c);

@@ -125,7 +125,9 @@ std::vector<Prova> prove_di(const Bytes& tsd, const Bytes& contenuto) {
     Evidenza evidenza;
     if (!leggi_evidenza(tsd, evidenza)) return out;
     std::vector<Span> marcati{contenuto.vista};
-    if (evidenza.metadati && metadati_protetti(*evidenza.metadati)) marcati.push_back(evidenza.metadati->intero);
+    if (evidenza.metadati && metadati_protetti(*evidenza.metadati)) {
+        marcati.insert(marcati.begin(), evidenza.metadati->intero);
+    }
     Lettore voci(evidenza.voci);
     Elemento voce;
     while (!voci.vuoto() && voci.leggi_elemento(voce)) {

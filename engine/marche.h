@@ -33,7 +33,7 @@ struct Prova {
 };
 
 // The tokens of a TimeStampedData's temporalEvidence (RFC 5544 2 and 4):
-// the first stamps the content (followed by the DER of metaData when
+// the first stamps the content (after the DER of metaData when
 // hashProtected is true), each later one the TimeStampAndCRL before it.
 // `contenuto` is the content octets. Empty when the evidence holds none;
 // a token that cannot be told apart is given with no bytes.

@@ -269,11 +269,11 @@ bool struttura_contenuta(Span raw) {
 
 // The time-stamp entities beside the one that gave the document
 // (application/timestamp, application/timestamp-reply), each recorded with
-// the envelope it stamps: the first thing that entity passed through. They
-// go before that envelope, as they wrap it.
-void aggiungi_marche(const std::deque<GMimePart*>& parti, const GMimePart* scelta, std::size_t posizione,
-                     BusteAttraversate& attraversate) {
-    const Bytes busta = attraversate[posizione].busta;
+// the body of that entity, which it stamps as the container carries it
+// (base64 text when the envelope is written so). They go before the
+// envelope's levels, as they wrap it.
+void aggiungi_marche(const std::deque<GMimePart*>& parti, const GMimePart* scelta, const Bytes& busta,
+                     std::size_t posizione, BusteAttraversate& attraversate) {
     for (GMimePart* parte : parti) {
         const std::string media = tipo_media(GMIME_OBJECT(parte));
         if (parte == scelta || media.find("timestamp") == std::string::npos || media.find("query") != std::string::npos) {
@@ -313,10 +313,11 @@ Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate
         std::vector<std::uint8_t> contenuto = corpo(parte);
         if (contenuto.empty()) continue;
         const std::size_t gia_attraversate = attraversate ? attraversate->size() : 0;
-        Esito<Bytes> esito = _estrai_contenuto(Bytes::possedute(std::move(contenuto)), profondita + 1, attraversate);
+        const Bytes scelto = Bytes::possedute(std::move(contenuto));
+        Esito<Bytes> esito = _estrai_contenuto(scelto, profondita + 1, attraversate);
         if (!esito.ok()) continue;
         if (attraversate && attraversate->size() > gia_attraversate) {
-            aggiungi_marche(parti, parte, gia_attraversate, *attraversate);
+            aggiungi_marche(parti, parte, scelto, gia_attraversate, *attraversate);
         }
         return esito;
     }
