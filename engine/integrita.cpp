@@ -50,17 +50,22 @@ Integrita integra() { return {StatoIntegrita::INTEGRA, {}}; }
 Integrita alterata(const char* motivo) { return {StatoIntegrita::ALTERATA, motivo}; }
 Integrita non_verificabile(const char* motivo) { return {StatoIntegrita::NON_VERIFICABILE, motivo}; }
 
-// The signature checks a level may still make (VERIFICHE_PER_LIVELLO).
+// The signature checks a level may still make, within those left to the
+// file (VERIFICHE_PER_LIVELLO, VERIFICHE_PER_FILE).
 class Bilancio {
 public:
+    explicit Bilancio(std::size_t& del_file) : del_file_(del_file) {}
+
     bool prendi() {
-        if (rimaste_ == 0) return false;
+        if (rimaste_ == 0 || del_file_ == 0) return false;
         --rimaste_;
+        --del_file_;
         return true;
     }
 
 private:
     std::size_t rimaste_ = VERIFICHE_PER_LIVELLO;
+    std::size_t& del_file_;
 };
 
 // What the signatures over one content share: the certificates that may
@@ -335,10 +340,11 @@ void verifica_dati_marcati(const BustaAttraversata& tsd, Contesto& c, std::vecto
 
 void verifica_buste(const BusteAttraversate& buste, Ora ora, FirmeVerificate& out) {
     int livello = 0;
-    Bilancio del_file;  // the file's own time-stamps share one
+    std::size_t rimaste = VERIFICHE_PER_FILE;
+    Bilancio del_file(rimaste);  // the file's own time-stamps share one
     for (const BustaAttraversata& b : buste) {
         if (b.tipo == BustaAttraversata::Tipo::FIRMATA) {
-            Bilancio bilancio;
+            Bilancio bilancio(rimaste);
             Contesto c{bilancio, ora, ++livello};
             std::vector<InfoFirma> firme = verifica_signed_data(b.busta, b.contenuto.vista, c);
             std::move(firme.begin(), firme.end(), std::back_inserter(out.firme));

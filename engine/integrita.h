@@ -17,12 +17,15 @@
 
 namespace zomirel {
 
-// The signatures checked on one envelope level: its signers with their
-// countersignatures and signature time-stamps, and the time-stamp tokens
-// the level carries. Past this many, a level's signatures are answered
-// "non verificabile (troppe firme)": a file cannot make a batch spend
-// minutes on it. Real envelopes carry a few.
+// The signatures checked on one envelope level (its signers with their
+// countersignatures and signature time-stamps, and the signers of those
+// time-stamps), and in a whole file, all levels and the file's own
+// time-stamps together. Past these, signatures are answered "non
+// verificabile (troppe firme)": a file cannot make a batch spend minutes
+// on it (the costliest key OpenSSL accepts takes some 18 ms a signature,
+// bench/misura_verifica). Real envelopes carry a few.
 inline constexpr std::size_t VERIFICHE_PER_LIVELLO = 32;
+inline constexpr std::size_t VERIFICHE_PER_FILE = 64;
 
 // The answers for a whole file.
 struct FirmeVerificate {

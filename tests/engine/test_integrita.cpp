@@ -227,10 +227,10 @@ OpzioniFirmatario firmatario_di(const Certificato& c, std::vector<Byte> attribut
     return o;
 }
 
-// A SignerInfo over the document with the usual content-type and
+// A SignerInfo over the content with the usual content-type and
 // message-digest attributes.
-Byte signer_info_del_documento(const Certificato& c) {
-    return signer_info(firmatario_di(c, {attributo_tipo(), attributo_impronta(documento())}), documento());
+Byte signer_info_del_documento(const Certificato& c, const Byte& contenuto = documento()) {
+    return signer_info(firmatario_di(c, {attributo_tipo(), attributo_impronta(contenuto)}), contenuto);
 }
 
 // The issuer of the test CA's certificates written with PrintableString,
@@ -280,12 +280,12 @@ Byte busta_chiave_enorme() {
     return signed_data(ottetti(documento()), certificato, firmatario);
 }
 
-// `n` signers with one certificate.
-Byte busta_con_firmatari(std::size_t n) {
+// `n` signers of `contenuto` with one certificate.
+Byte busta_con_firmatari(std::size_t n, const Byte& contenuto = documento()) {
     const Certificato mario = di_tipo(TipoChiave::EC);
     std::vector<Byte> firmatari;
-    for (std::size_t i = 0; i < n; ++i) firmatari.push_back(signer_info_del_documento(mario));
-    return busta_a_mano(documento(), {mario}, firmatari);
+    for (std::size_t i = 0; i < n; ++i) firmatari.push_back(signer_info_del_documento(mario, contenuto));
+    return busta_a_mano(contenuto, {mario}, firmatari);
 }
 
 std::string ripeti(const std::string& voce, std::size_t volte) {
@@ -404,6 +404,12 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
         {"m7m con la firma della marca alterata",
          bytes(m7m_con(intatta, ultimo_bit(marca_temporale({intatta})))),
          "marca alterata: firma non corrispondente; 1 integra"},
+        {"troppe firme nel file",
+         busta_con_firmatari(VERIFICHE_PER_LIVELLO,
+                             busta_con_firmatari(VERIFICHE_PER_FILE - VERIFICHE_PER_LIVELLO, busta_con_firmatari(2))),
+         ripeti("1 integra", VERIFICHE_PER_LIVELLO) + "; " +
+             ripeti("2 integra", VERIFICHE_PER_FILE - VERIFICHE_PER_LIVELLO) + "; " +
+             ripeti("3 non verificabile: troppe firme", 2)},
         {"troppe firme", busta_con_firmatari(VERIFICHE_PER_LIVELLO + 2),
          ripeti("1 integra", VERIFICHE_PER_LIVELLO) + "; " + ripeti("1 non verificabile: troppe firme", 2)},
     };
