@@ -219,6 +219,39 @@ TEST(RigaDiComando, VerificaDelleFirme) {
     EXPECT_EQ(senza.out.find("Verifiche:"), std::string::npos) << senza.out;
 }
 
+// A file's own time-stamps come first under it, then each signer with its
+// countersignatures and time-stamps indented below; JSON has the same.
+TEST(RigaDiComando, VerificaDiMarcheEControfirme) {
+    CartellaTemporanea t;
+    const prova::Byte documento = prova::bytes("pdf da firmare");
+    const prova::Byte busta = prova::firma_controfirmata(documento, true, false);
+    prova::scrivi(t / "in/atto.pdf.p7m.tsd", prova::time_stamped_data_marcato(busta, {prova::marca_temporale({busta})}));
+    const Esecuzione testo = esegui(t, {"--verify", (t / "in").native()});
+    EXPECT_EQ(testo.codice, 0) << testo.err;
+    EXPECT_NE(testo.out.find("atto.pdf\n"
+                             "  marca temporale del 12/03/2024 10:15 UTC: integra\n"
+                             "  firma di Eva Edwards, busta 1: integra\n"
+                             "    controfirma di Anna Bianchi: alterata (l'impronta indicata nella firma non "
+                             "corrisponde al documento)\n"
+                             "    marca temporale del 12/03/2024 10:15 UTC: integra\n"
+                             "Estratti: 1, copiati: 0, saltati: 0, errori: 0\n"
+                             "Verifiche: integre 3, alterate 1, non verificabili 0\n"),
+              std::string::npos)
+        << testo.out;
+
+    const Esecuzione json = esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in").native()});
+    EXPECT_EQ(json.codice, 0) << json.err;
+    const ordered_json riga = ordered_json::parse(json.out)["righe"][0];
+    const ordered_json marca = ordered_json::parse(R"({"data":"12/03/2024 10:15 UTC","ente":"ZoMirel TSA di prova",
+        "integrita":{"stato":"integra","motivo":"","livello":0,"avviso":""}})");
+    EXPECT_EQ(riga["marche"], ordered_json::array({marca}));
+    ordered_json marca_della_firma = marca;
+    marca_della_firma["integrita"]["livello"] = 1;
+    EXPECT_EQ(riga["firme"][0]["marche"], ordered_json::array({marca_della_firma}));
+    EXPECT_EQ(riga["firme"][0]["controfirme"][0]["nome"], "Anna Bianchi");
+    EXPECT_EQ(riga["firme"][0]["controfirme"][0]["integrita"]["stato"], "alterata");
+}
+
 TEST(RigaDiComando, ReportNellaCartellaDiUscita) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/atto.pdf.p7m", prova::firma(prova::bytes("pdf")));

@@ -294,25 +294,6 @@ std::string ripeti(const std::string& voce, std::size_t volte) {
     return out;
 }
 
-// An Ed25519 signer (its signature is the same at every signing) with a
-// countersignature and a signature time-stamp over its signature value;
-// `rompi_…` makes one of them cover a value with one bit changed.
-Byte busta_con_controfirma(bool rompi_controfirma, bool rompi_marca) {
-    const Certificato eva = di_tipo(TipoChiave::ED25519, "Eva Edwards", "0D");
-    const Certificato anna = di_tipo(TipoChiave::EC, "Anna Bianchi", "0C");
-    OpzioniFirmatario o = firmatario_di(eva, {attributo_tipo(), attributo_impronta(documento(), EVP_sha512())});
-    o.oid_impronta = "2.16.840.1.101.3.4.2.3";
-    o.oid_firma = "1.3.101.112";
-    const Byte valore = valore_firma(signer_info(o, documento()));
-    Byte contro_dati = valore, marca_dati = valore;
-    if (rompi_controfirma) contro_dati[0] ^= 0x01;
-    if (rompi_marca) marca_dati[0] ^= 0x01;
-    const Byte controfirma = signer_info(firmatario_di(anna, {attributo_impronta(contro_dati)}), contro_dati);
-    o.non_firmati = {attributo("1.2.840.113549.1.9.6", {controfirma}),
-                     attributo("1.2.840.113549.1.9.16.2.14", {marca_temporale({marca_dati})})};
-    return busta_a_mano(documento(), {eva, anna, autorita_marche()}, {signer_info(o, documento())});
-}
-
 std::string m7m_con(const Byte& busta, const Byte& marca) {
     return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"confine\"\r\n\r\n"
            "--confine\r\nContent-Type: application/pkcs7-mime\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
@@ -391,12 +372,12 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
         {"documento marcato alterato", tsd_alterato,
          "marca alterata: impronta dei dati marcati diversa; 1 alterata: l'impronta indicata nella firma non "
          "corrisponde al documento"},
-        {"controfirma e marca della firma", busta_con_controfirma(false, false),
+        {"controfirma e marca della firma", firma_controfirmata(documento(), false, false),
          "1 integra; controfirma di Anna Bianchi integra; marca integra"},
-        {"controfirma su un'altra firma", busta_con_controfirma(true, false),
+        {"controfirma su un'altra firma", firma_controfirmata(documento(), true, false),
          "1 integra; controfirma di Anna Bianchi alterata: l'impronta indicata nella firma non corrisponde al "
          "documento; marca integra"},
-        {"marca della firma su un'altra firma", busta_con_controfirma(false, true),
+        {"marca della firma su un'altra firma", firma_controfirmata(documento(), false, true),
          "1 integra; controfirma di Anna Bianchi integra; marca alterata: impronta dei dati marcati diversa"},
         {"m7m con la marca della busta", bytes(m7m_con(intatta, marca_temporale({intatta}))), "marca integra; 1 integra"},
         {"m7m con una marca di altri dati", bytes(m7m_con(intatta, marca_temporale({documento()}))),

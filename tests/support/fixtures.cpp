@@ -393,6 +393,30 @@ Byte time_stamped_data_marcato(const Byte& contenuto, const std::vector<Byte>& m
     return content_info("1.2.840.113549.1.9.16.1.31", seq({intero(1), ottetti(contenuto), tlv(0xA0, prove)}));
 }
 
+Byte firma_controfirmata(const Byte& documento, bool rompi_controfirma, bool rompi_marca) {
+    OpzioniCertificato o_eva;
+    o_eva.chiave = TipoChiave::ED25519;
+    o_eva.cn = "Eva Edwards";
+    o_eva.seriale_hex = "0D";
+    OpzioniCertificato o_anna;
+    o_anna.cn = "Anna Bianchi";
+    o_anna.seriale_hex = "0C";
+    const Certificato eva = certificato(o_eva), anna = certificato(o_anna);
+    OpzioniFirmatario o{eva};
+    o.attributi = {attributo_tipo(), attributo_impronta(documento, EVP_sha512())};
+    o.oid_impronta = "2.16.840.1.101.3.4.2.3";
+    o.oid_firma = "1.3.101.112";
+    const Byte valore = valore_firma(signer_info(o, documento));
+    Byte contro_dati = valore, marca_dati = valore;
+    if (rompi_controfirma) contro_dati[0] ^= 0x01;
+    if (rompi_marca) marca_dati[0] ^= 0x01;
+    OpzioniFirmatario contro{anna};
+    contro.attributi = {attributo_impronta(contro_dati)};
+    o.non_firmati = {attributo("1.2.840.113549.1.9.6", {signer_info(contro, contro_dati)}),
+                     attributo("1.2.840.113549.1.9.16.2.14", {marca_temporale({marca_dati})})};
+    return busta_a_mano(documento, {eva, anna, autorita_marche()}, {signer_info(o, documento)});
+}
+
 std::string base64_a_righe(const Byte& der, std::size_t colonne, std::string_view fine_riga) {
     std::string testo(4 * ((der.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()), der.data(), static_cast<int>(der.size()));

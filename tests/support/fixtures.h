@@ -106,6 +106,12 @@ const Certificato& autorita_marche();
 // An RFC 5544 TimeStampedData of `contenuto` with these tokens.
 Byte time_stamped_data_marcato(const Byte& contenuto, const std::vector<Byte>& marche);
 
+// A SignedData of `documento` whose Ed25519 signer "Eva Edwards" (its
+// signature is the same at every signing) carries a countersignature by
+// "Anna Bianchi" and a signature time-stamp, both over its signature
+// value; `rompi_…` makes one of them cover that value with a bit changed.
+Byte firma_controfirmata(const Byte& documento, bool rompi_controfirma, bool rompi_marca);
+
 // PEM armour "-----BEGIN <etichetta>-----", lines of 64, LF.
 std::string pem(const Byte& der, std::string_view etichetta = "CMS");
 // Base64 in lines of `colonne` characters (0: all on one line), each line,
