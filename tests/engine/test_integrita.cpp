@@ -322,6 +322,20 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
     edwards448.oid_impronta = "2.16.840.1.101.3.4.2.12";
     edwards448.oid_firma = "1.3.101.113";
 
+    OpzioniCertificato o_ca_dsa;
+    o_ca_dsa.chiave = TipoChiave::DSA;
+    o_ca_dsa.cn = "ZoMirel CA DSA";
+    o_ca_dsa.seriale_hex = "D5";
+    const Certificato ca_dsa = certificato(o_ca_dsa);
+    OpzioniCertificato o_diane = o_ca_dsa;
+    o_diane.cn = "Diane DSS";
+    o_diane.seriale_hex = "D2";
+    o_diane.emittente = ca_dsa;
+    o_diane.senza_parametri_dsa = true;
+    const Certificato diane = certificato(o_diane);
+    OpzioniFirmatario dsa_ereditato = firmatario_di(diane, {attributo_tipo(), attributo_impronta(documento())});
+    dsa_ereditato.oid_firma = "2.16.840.1.101.3.4.3.2";
+
     const auto con_attributi = [&](std::vector<Byte> attributi) {
         return busta_a_mano(documento(), {mario}, {signer_info(firmatario_di(mario, std::move(attributi)), documento())});
     };
@@ -364,6 +378,11 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
         {"Ed25519, documento alterato",
          altera_documento(busta_a_mano(documento(), {ed25519}, {signer_info(edwards, documento())})),
          "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
+        {"DSA con i parametri del certificato dell'emittente",
+         busta_a_mano(documento(), {diane, ca_dsa}, {signer_info(dsa_ereditato, documento())}), "1 integra"},
+        {"DSA con parametri ereditati da un emittente assente",
+         busta_a_mano(documento(), {diane}, {signer_info(dsa_ereditato, documento())}),
+         "1 non verificabile: parametri DSA ereditati"},
         {"chiave che OpenSSL rifiuta", busta_chiave_enorme(), "1 non verificabile: chiave non utilizzabile"},
         {"certificates [5] e documento alterato", senza_certificati, "1 non verificabile: nessun firmatario leggibile"},
         {"signerInfos vuoto", busta_a_mano(documento(), {mario}, {}), "1 non verificabile: nessun firmatario leggibile"},

@@ -118,6 +118,16 @@ void aggiungi_campo(X509_NAME* nome, const std::string& campo, const std::string
              "X509_NAME_add_entry_by_txt");
 }
 
+// The key's algorithm without its parameters; the key bits stay.
+void togli_parametri(X509_PUBKEY* chiave) {
+    const unsigned char* dati = nullptr;
+    int n = 0;
+    verifica(X509_PUBKEY_get0_param(nullptr, &dati, &n, nullptr, chiave) == 1, "X509_PUBKEY_get0_param");
+    auto* copia = static_cast<unsigned char*>(OPENSSL_memdup(dati, static_cast<std::size_t>(n)));
+    verifica(copia != nullptr && X509_PUBKEY_set0_param(chiave, OBJ_nid2obj(NID_dsa), V_ASN1_UNDEF, nullptr, copia, n) == 1,
+             "X509_PUBKEY_set0_param");
+}
+
 // Issued by `emittente`, or self-signed when it is null.
 Certificato crea(const OpzioniCertificato& o, const Certificato* emittente) {
     Certificato c;
@@ -142,6 +152,7 @@ Certificato crea(const OpzioniCertificato& o, const Certificato* emittente) {
     verifica(ASN1_TIME_set_string(X509_getm_notBefore(x), "20200101000000Z") == 1, "notBefore");
     imposta_tempo(X509_getm_notAfter(x), o.scadenza);
     verifica(X509_set_pubkey(x, c.chiave.get()) == 1, "X509_set_pubkey");
+    if (o.senza_parametri_dsa) togli_parametri(X509_get_X509_PUBKEY(x));
 
     aggiungi_estensione(x, firmatario, NID_subject_key_identifier, "hash");
     if (!emittente) aggiungi_estensione(x, x, NID_basic_constraints, "critical,CA:TRUE");
@@ -281,9 +292,11 @@ Byte contenuto_di(const Byte& elemento) {
 Byte signer_info(const OpzioniFirmatario& o, const Byte& dati) {
     X509* cert = o.firmatario.cert.get();
     const Byte emittente = o.emittente ? *o.emittente : nome_der(X509_get_issuer_name(cert));
-    const ASN1_INTEGER* seriale = X509_get0_serialNumber(cert);
-    const Byte sid = seq({emittente, intero_grezzo(Byte(ASN1_STRING_get0_data(seriale),
-                                                        ASN1_STRING_get0_data(seriale) + ASN1_STRING_length(seriale)))});
+    unsigned char* seriale = nullptr;
+    const int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &seriale);
+    verifica(n > 0, "i2d_ASN1_INTEGER");
+    const Byte sid = seq({emittente, Byte(seriale, seriale + n)});
+    OPENSSL_free(seriale);
     std::vector<Byte> attributi = o.attributi;
     std::sort(attributi.begin(), attributi.end());  // DER orders a SET OF by encoding
     Byte insieme;

@@ -34,6 +34,7 @@ struct OpzioniCertificato {
     bool senza_cn = false;
     std::optional<Certificato> emittente{};  // absent: the test CA
     bool marca_temporale = false;            // a time-stamping authority's (critical extendedKeyUsage)
+    bool senza_parametri_dsa = false;        // a DSA key that inherits its parameters (RFC 3279 2.3.2)
 };
 
 // A certificate with a key of the given type, issued by the test CA (made once per
