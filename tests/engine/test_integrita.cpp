@@ -562,5 +562,42 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
     EXPECT_GT(livelli, 0u);
 }
 
+// The time-stamps and countersignatures of the corpus files are all
+// intact: .tsd and .m7m tokens, signature time-stamps, countersignatures
+// (OpenSSL verifies those files' signers, and each time-stamp names the
+// same data its authority was given).
+TEST(IntegritaCorpus, MarcheEControfirmeIntegre) {
+    const char* cartella = std::getenv("ZOMIREL_CORPUS");
+    if (cartella == nullptr || !sfs::exists(sfs::path(cartella) / "expected.json")) {
+        GTEST_SKIP() << "ZOMIREL_CORPUS non indicato";
+    }
+    const sfs::path radice = cartella;
+    std::ifstream in(radice / "expected.json");
+    std::size_t marche = 0, controfirme = 0;
+    for (const auto& atteso : nlohmann::json::parse(in)) {
+        const std::string nome = atteso["path"];
+        SCOPED_TRACE(nome);
+        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const FirmeVerificate verificate = verifica_firme(Span(dati));
+        for (const MarcaTemporale& m : verificate.marche) {
+            EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;
+            EXPECT_FALSE(m.data.empty());
+            ++marche;
+        }
+        for (const InfoFirma& f : verificate.firme) {
+            for (const MarcaTemporale& m : f.marche) {
+                EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;
+                ++marche;
+            }
+            for (const InfoFirma& c : f.controfirme) {
+                EXPECT_EQ(c.integrita->stato, StatoIntegrita::INTEGRA) << c.nome << ": " << c.integrita->motivo;
+                ++controfirme;
+            }
+        }
+    }
+    EXPECT_GE(marche, 8u);
+    EXPECT_GE(controfirme, 2u);
+}
+
 }  // namespace
 }  // namespace zomirel
