@@ -31,6 +31,7 @@ constexpr std::array<std::uint8_t, 11> OID_SIGNATURE_TIME_STAMP{0x2A, 0x86, 0x48
                                                                 0x01, 0x09, 0x10, 0x02, 0x0E};
 
 const char* const IMPRONTA_DIVERSA = "l'impronta indicata nella firma non corrisponde al documento";
+const char* const IMPRONTA_CONTROFIRMA_DIVERSA = "l'impronta indicata nella controfirma non corrisponde alla firma";
 const char* const FIRMA_DIVERSA = "firma non corrispondente";
 const char* const TIPO_DIVERSO = "tipo di contenuto diverso";
 const char* const SENZA_CERTIFICATO = "certificato assente";
@@ -210,7 +211,9 @@ Integrita controlla(const Firmatario& f, Firmati& firmati, const Certificato* ce
     }
     const std::vector<std::uint8_t>& impronta = firmati.impronta(md.get());
     if (impronta.empty()) return non_verificabile(NON_SUPPORTATO);
-    if (!std::ranges::equal(impronta, attributi.impronta)) return alterata(IMPRONTA_DIVERSA);
+    if (!std::ranges::equal(impronta, attributi.impronta)) {
+        return alterata(firmati.tipo_contenuto ? IMPRONTA_DIVERSA : IMPRONTA_CONTROFIRMA_DIVERSA);
+    }
     return firma_sugli_attributi(f, chiave.chiave.get(), *firma, md.get());
 }
 

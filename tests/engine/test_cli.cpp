@@ -231,8 +231,8 @@ TEST(RigaDiComando, VerificaDiMarcheEControfirme) {
     EXPECT_NE(testo.out.find("atto.pdf\n"
                              "  marca temporale del 12/03/2024 10:15 UTC: integra\n"
                              "  firma di Eva Edwards, busta 1: integra\n"
-                             "    controfirma di Anna Bianchi: alterata (l'impronta indicata nella firma non "
-                             "corrisponde al documento)\n"
+                             "    controfirma di Anna Bianchi: alterata (l'impronta indicata nella controfirma "
+                             "non corrisponde alla firma)\n"
                              "    marca temporale del 12/03/2024 10:15 UTC: integra\n"
                              "Estratti: 1, copiati: 0, saltati: 0, errori: 0\n"
                              "Verifiche: integre 3, alterate 1, non verificabili 0\n"),

@@ -394,8 +394,8 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
         {"controfirma e marca della firma", firma_controfirmata(documento(), false, false),
          "1 integra; controfirma di Anna Bianchi integra; marca integra"},
         {"controfirma su un'altra firma", firma_controfirmata(documento(), true, false),
-         "1 integra; controfirma di Anna Bianchi alterata: l'impronta indicata nella firma non corrisponde al "
-         "documento; marca integra"},
+         "1 integra; controfirma di Anna Bianchi alterata: l'impronta indicata nella controfirma non corrisponde "
+         "alla firma; marca integra"},
         {"marca della firma su un'altra firma", firma_controfirmata(documento(), false, true),
          "1 integra; controfirma di Anna Bianchi integra; marca alterata: impronta dei dati marcati diversa"},
         {"m7m con la marca della busta", bytes(m7m_con(intatta, marca_temporale({intatta}))), "marca integra; 1 integra"},
