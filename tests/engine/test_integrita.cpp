@@ -388,6 +388,9 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
         {"signerInfos vuoto", busta_a_mano(documento(), {mario}, {}), "1 non verificabile: nessun firmatario leggibile"},
         {"signerInfos come SEQUENCE", signer_infos_sequenza, "1 non verificabile: nessun firmatario leggibile"},
         {"marca temporale intatta", tsd, "marca integra; 1 integra"},
+        {"documento non firmato marcato, alterato",
+         altera_documento(time_stamped_data_marcato(documento(), {marca_temporale({documento()})})),
+         "marca alterata: impronta dei dati marcati diversa"},
         {"documento marcato alterato", tsd_alterato,
          "marca alterata: impronta dei dati marcati diversa; 1 alterata: l'impronta indicata nella firma non "
          "corrisponde al documento"},
