@@ -332,7 +332,14 @@ Byte busta_a_mano(const Byte& documento, const std::vector<Certificato>& certifi
         insieme.insert(insieme.end(), d.begin(), d.end());
     }
     for (const Byte& s : signer_infos) firmatari.insert(firmatari.end(), s.begin(), s.end());
-    return signed_data(ottetti(documento), insieme, firmatari);
+    // The digests the signers here use, for verifiers that prepare them
+    // from this list (OpenSSL's does).
+    const Byte algoritmi = set({seq({oid("2.16.840.1.101.3.4.2.1")}), seq({oid("2.16.840.1.101.3.4.2.3")}),
+                                seq({oid("2.16.840.1.101.3.4.2.8")})});
+    const Byte encap = seq({oid("1.2.840.113549.1.7.1"), esplicito(0, ottetti(documento))});
+    const Byte certificati_campo = insieme.empty() ? Byte{} : tlv(0xA0, insieme);
+    return content_info("1.2.840.113549.1.7.2",
+                        seq({intero(1), algoritmi, encap, certificati_campo, tlv(0x31, firmatari)}));
 }
 
 const Certificato& autorita_marche() {

@@ -94,8 +94,9 @@ struct OpzioniFirmatario {
 Byte signer_info(const OpzioniFirmatario& o, const Byte& dati);
 // The content octets of its signature field.
 Byte valore_firma(const Byte& signer_info);
-// A SignedData of `documento` (eContentType id-data) with these
-// certificates and SignerInfos, in this order.
+// A SignedData of `documento` (eContentType id-data, digestAlgorithms
+// SHA-256, SHA-512 and SHA3-256) with these certificates and SignerInfos,
+// in this order.
 Byte busta_a_mano(const Byte& documento, const std::vector<Certificato>& certificati,
                   const std::vector<Byte>& signer_infos);
 
