@@ -19,6 +19,7 @@
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
 #include "engine/file_sistema.h"
+#include "engine/integrita.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "services/forma_leggibile.h"
@@ -49,7 +50,8 @@ constexpr std::string_view AIUTO =
     "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
     "                  uscita e ne stampa il percorso (ripetibile)\n"
     "  --verify        controlla anche l'integrità di ogni firma, a ogni livello di\n"
-    "                  busta: integra, alterata o non verificabile, con il motivo\n"
+    "                  busta, delle controfirme e delle marche temporali: integra,\n"
+    "                  alterata o non verificabile, con il motivo\n"
     "                  (non è una validazione: nessuna catena di fiducia né revoca)\n"
     "  -h, --help      mostra questo aiuto\n"
     "  --version       mostra la versione\n"
@@ -197,23 +199,49 @@ std::string riga_testo(const RigaRisultato& riga) {
     return stato + "  " + rel + ": " + forma_leggibile(riga.dettaglio);
 }
 
-// "  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)".
-std::string riga_integrita(const InfoFirma& firma, const Integrita& integrita) {
-    std::string testo = "  firma di " + forma_leggibile(firma.nome) + ", busta " +
-                        std::to_string(integrita.livello) + ": " + std::string(nome_stato_integrita(integrita.stato));
-    return integrita.motivo.empty() ? testo : testo + " (" + forma_leggibile(integrita.motivo) + ")";
+// "integra", "alterata (firma non corrispondente)".
+std::string testo_integrita(const Integrita& integrita) {
+    const std::string stato(nome_stato_integrita(integrita.stato));
+    return integrita.motivo.empty() ? stato : stato + " (" + forma_leggibile(integrita.motivo) + ")";
 }
 
-void stampa_testo(const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
+// "marca temporale del 12/03/2024 10:15 UTC: integra".
+std::string riga_marca(const MarcaTemporale& marca) {
+    const std::string data = marca.data.empty() ? "" : " del " + forma_leggibile(marca.data);
+    return "marca temporale" + data + ": " + testo_integrita(marca.integrita);
+}
+
+// "firma di Mario Rossi, busta 1: alterata (…)", its warning, then its
+// countersignatures and time-stamps indented under it.
+void stampa_firma(const InfoFirma& firma, const std::string& rientro, bool controfirma, UscitaStandard& uscita) {
+    const Integrita& integrita = *firma.integrita;
+    const std::string nome = forma_leggibile(firma.nome);
+    const std::string chi = controfirma ? "controfirma di " + nome
+                                        : "firma di " + nome + ", busta " + std::to_string(integrita.livello);
+    uscita.scrivi(rientro + chi + ": " + testo_integrita(integrita) + '\n');
+    if (!integrita.avviso.empty()) uscita.scrivi(rientro + "  " + integrita.avviso + '\n');
+    for (const InfoFirma& contro : firma.controfirme) stampa_firma(contro, rientro + "  ", true, uscita);
+    for (const MarcaTemporale& marca : firma.marche) uscita.scrivi(rientro + "  " + riga_marca(marca) + '\n');
+}
+
+void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaStandard& uscita) {
+    ConteggioIntegrita verifiche;
     for (const RigaRisultato& riga : risultato.righe) {
         uscita.scrivi(riga_testo(riga) + '\n');
+        for (const MarcaTemporale& marca : riga.marche) uscita.scrivi("  " + riga_marca(marca) + '\n');
         for (const InfoFirma& firma : riga.firme) {
-            if (firma.integrita) uscita.scrivi(riga_integrita(firma, *firma.integrita) + '\n');
+            if (firma.integrita) stampa_firma(firma, "  ", false, uscita);
         }
+        conta_integrita(riga.firme, riga.marche, verifiche);
     }
     uscita.scrivi("Estratti: " + std::to_string(risultato.estratti) + ", copiati: " +
                   std::to_string(risultato.copiati) + ", saltati: " + std::to_string(risultato.saltati) +
                   ", errori: " + std::to_string(risultato.errori) + '\n');
+    if (verifica) {
+        uscita.scrivi("Verifiche: integre " + std::to_string(verifiche.integre) + ", alterate " +
+                      std::to_string(verifiche.alterate) + ", non verificabili " +
+                      std::to_string(verifiche.non_verificabili) + '\n');
+    }
     uscita.scrivi("Cartella di uscita: " + forma_leggibile(risultato.percorso_uscita) + '\n');
     if (risultato.annullato) {
         uscita.scrivi("Elaborazione annullata: " + std::to_string(risultato.righe.size()) + " file elaborati su " +
@@ -238,20 +266,37 @@ void metti_nome(nlohmann::ordered_json& j, const std::string& chiave, const std:
     if (!servizi::e_utf8(nome)) j[chiave + "_base64"] = in_base64(nome);
 }
 
+nlohmann::ordered_json json_integrita(const Integrita& integrita) {
+    return {{"stato", nome_stato_integrita(integrita.stato)},
+            {"motivo", integrita.motivo},
+            {"livello", integrita.livello},
+            {"avviso", integrita.avviso}};
+}
+
+nlohmann::ordered_json json_marche(const std::vector<MarcaTemporale>& marche) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const MarcaTemporale& marca : marche) {
+        out.push_back({{"data", marca.data}, {"ente", marca.ente}, {"integrita", json_integrita(marca.integrita)}});
+    }
+    return out;
+}
+
 nlohmann::ordered_json json_firma(const InfoFirma& firma) {
     nlohmann::ordered_json j;
     j["nome"] = firma.nome;
     j["valida"] = firma.valida ? nlohmann::ordered_json(*firma.valida) : nlohmann::ordered_json(nullptr);
     j["scade"] = firma.scade;
     if (firma.integrita) {
-        j["integrita"] = {{"stato", nome_stato_integrita(firma.integrita->stato)},
-                          {"motivo", firma.integrita->motivo},
-                          {"livello", firma.integrita->livello}};
+        j["integrita"] = json_integrita(*firma.integrita);
+        nlohmann::ordered_json controfirme = nlohmann::ordered_json::array();
+        for (const InfoFirma& contro : firma.controfirme) controfirme.push_back(json_firma(contro));
+        j["controfirme"] = std::move(controfirme);
+        j["marche"] = json_marche(firma.marche);
     }
     return j;
 }
 
-nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
+nlohmann::ordered_json json_riga(const RigaRisultato& riga, bool verifica) {
     nlohmann::ordered_json firme = nlohmann::ordered_json::array();
     for (const InfoFirma& firma : riga.firme) firme.push_back(json_firma(firma));
     nlohmann::ordered_json j;
@@ -259,6 +304,7 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
     metti_nome(j, "rel", riga.rel);
     j["dettaglio"] = riga.dettaglio;
     j["firme"] = std::move(firme);
+    if (verifica) j["marche"] = json_marche(riga.marche);
     if (riga.out_path) {
         metti_nome(j, "out_path", *riga.out_path);
     } else {
@@ -267,9 +313,13 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga) {
     return j;
 }
 
-nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
+nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato, bool verifica) {
     nlohmann::ordered_json righe = nlohmann::ordered_json::array();
-    for (const RigaRisultato& riga : risultato.righe) righe.push_back(json_riga(riga));
+    ConteggioIntegrita verifiche;
+    for (const RigaRisultato& riga : risultato.righe) {
+        righe.push_back(json_riga(riga, verifica));
+        conta_integrita(riga.firme, riga.marche, verifiche);
+    }
     nlohmann::ordered_json j;
     metti_nome(j, "percorso_uscita", risultato.percorso_uscita);
     metti_nome(j, "cartella_origine", risultato.cartella_origine);
@@ -280,12 +330,18 @@ nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato) {
     j["errori"] = risultato.errori;
     j["totale"] = risultato.totale;
     j["annullato"] = risultato.annullato;
+    if (verifica) {
+        j["verifiche"] = {{"integre", verifiche.integre},
+                          {"alterate", verifiche.alterate},
+                          {"non_verificabili", verifiche.non_verificabili}};
+    }
     return j;
 }
 
-void stampa_json(const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
+void stampa_json(const RisultatoEstrazione& risultato, bool verifica, UscitaStandard& uscita) {
     // File names need not be UTF-8: invalid bytes become U+FFFD instead of failing.
-    uscita.scrivi(json_risultato(risultato).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    uscita.scrivi(
+        json_risultato(risultato, verifica).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     uscita.scrivi("\n");
 }
 
@@ -346,9 +402,9 @@ int esegui_comando(int argc, char** argv, UscitaStandard& uscita) {
     if (!esito.ok()) return non_avviato(esito.errore(), false);
     const RisultatoEstrazione& risultato = esito.valore();
     if (comando.json) {
-        stampa_json(risultato, uscita);
+        stampa_json(risultato, comando.verifica, uscita);
     } else {
-        stampa_testo(risultato, uscita);
+        stampa_testo(risultato, comando.verifica, uscita);
     }
     const bool report_scritti = scrivi_report_richiesti(comando, risultato, uscita);
     if (risultato.annullato) return cli::codice_interruzione();

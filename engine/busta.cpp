@@ -79,6 +79,7 @@ Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita, BusteA
     Bytes ottetti;
     if (!ber::ottetti(*marca.contenuto, ottetti, raw)) return Errore{"Marca temporale non leggibile"};
     if (ottetti.vista.empty()) return Errore{"Marca temporale senza documento incorporato"};
+    if (attraversate) attraversate->push_back({raw, ottetti, BustaAttraversata::Tipo::DATI_MARCATI});
     return documento_annidato(ottetti, profondita, attraversate);
 }
 

@@ -13,11 +13,16 @@ namespace zomirel {
 // entered inside one another. Real files nest a few levels.
 inline constexpr int PROFONDITA_BUSTE = 16;
 
-// A SignedData passed through on the way to the document: its ContentInfo
-// and the eContent octets it signs, for a later check of its signers.
+// What the way to the document passed through, for a later check:
+// - FIRMATA: a SignedData ContentInfo and the eContent octets it signs;
+// - DATI_MARCATI: a TimeStampedData ContentInfo and its content octets;
+// - MARCA_ALLEGATA: the body of a MIME container's time-stamp entity and
+//   the body of the envelope entity beside it, which it stamps.
 struct BustaAttraversata {
+    enum class Tipo { FIRMATA, DATI_MARCATI, MARCA_ALLEGATA };
     Bytes busta;
     Bytes contenuto;
+    Tipo tipo = Tipo::FIRMATA;
 };
 // Filled outermost first; each level holds the envelope of the next one.
 using BusteAttraversate = std::vector<BustaAttraversata>;

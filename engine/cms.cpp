@@ -12,6 +12,23 @@ bool stesso_oid(Span oid, std::span<const std::uint8_t> atteso) {
     return std::equal(oid.begin(), oid.end(), atteso.begin(), atteso.end());
 }
 
+std::vector<std::uint8_t> codifica_tlv(std::uint8_t tag, Span contenuto) {
+    const std::size_t n = contenuto.size();
+    std::vector<std::uint8_t> out{tag};
+    if (n < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(n));
+    } else {
+        std::vector<std::uint8_t> lunghezza;
+        for (std::size_t resto = n; resto != 0; resto >>= 8) {
+            lunghezza.insert(lunghezza.begin(), static_cast<std::uint8_t>(resto & 0xFF));
+        }
+        out.push_back(static_cast<std::uint8_t>(0x80 | lunghezza.size()));
+        out.insert(out.end(), lunghezza.begin(), lunghezza.end());
+    }
+    out.insert(out.end(), contenuto.begin(), contenuto.end());
+    return out;
+}
+
 bool leggi_content_info(Span dati, ContentInfo& out, std::string& errore) {
     if (dati.empty()) {
         errore = "Busta non leggibile: il file è vuoto";
@@ -67,6 +84,7 @@ bool leggi_signed_data(const Elemento& contenuto, SignedData& out, std::string& 
         return false;
     }
     out = {};
+    out.tipo_contenuto = tipo.contenuto;
     // RFC 5652 5.2: eContent [0] EXPLICIT OCTET STRING OPTIONAL.
     if (encap.inizia_con(contesto(0, true))) {
         Elemento econtent;

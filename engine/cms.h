@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ber.h"
 
@@ -15,6 +16,9 @@ inline constexpr std::array<std::uint8_t, 9> OID_SIGNED_DATA{0x2A, 0x86, 0x48, 0
 inline constexpr std::array<std::uint8_t, 11> OID_TSD{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x1F};
 
 bool stesso_oid(Span oid, std::span<const std::uint8_t> atteso);
+
+// One element in DER: the tag octet, a definite length and `contenuto`.
+std::vector<std::uint8_t> codifica_tlv(std::uint8_t tag, Span contenuto);
 
 // RFC 5652 3: ContentInfo ::= SEQUENCE { contentType, content [0] EXPLICIT ANY }.
 struct ContentInfo {
@@ -29,6 +33,8 @@ struct ContentInfo {
 // RFC 5652 5.1 SignedData, read as far as each field allows: a damaged
 // certificates field or signerInfos does not hide the content.
 struct SignedData {
+    // eContentType of encapContentInfo, OID contents.
+    Span tipo_contenuto;
     // Contents of eContent [0] EXPLICIT, which should hold one OCTET STRING
     // (primitive or constructed); absent for a detached signature.
     std::optional<Span> econtent;

@@ -106,7 +106,7 @@ public:
         RigaRisultato riga{Stato::SALTATO, std::move(posizione.rel), {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
-        Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga.firme)
+        Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga)
                                              : copia(file, posizione.cartella_rel, nome);
         if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
         riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
@@ -181,7 +181,7 @@ private:
     }
 
     Esito<std::string> estrai(const path& file, const path& cartella_rel, const std::string& nome_documento,
-                              std::vector<InfoFirma>& firme) {
+                              RigaRisultato& riga) {
         if (const Esito<fs::Cartella> c = cartella(cartella_rel); !c.ok()) return errore_di(c);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
@@ -199,7 +199,13 @@ private:
                                                 documento.valore().vista)) {
             return *f;
         }
-        firme = verifica_ ? firme_verificate(buste) : estrai_info_firma(dati.vista);
+        if (verifica_) {
+            FirmeVerificate verificate = firme_verificate(buste);
+            riga.firme = std::move(verificate.firme);
+            riga.marche = std::move(verificate.marche);
+        } else {
+            riga.firme = estrai_info_firma(dati.vista);
+        }
         // Checked last: the signers are read from the source too.
         if (fs::Fallimento f = contenuto.valore().verifica(sorgente.valore())) return *f;
         if (fs::Fallimento f = file_uscita.chiudi()) return *f;

@@ -29,6 +29,9 @@ struct RigaRisultato {
     std::string dettaglio;                // the error's message, for ERRORE
     std::vector<InfoFirma> firme;         // for ESTRATTO
     std::optional<std::string> out_path;  // the file written, for ESTRATTO and COPIATO
+    // With verifica_integrita, for ESTRATTO: the file's own time-stamps
+    // (integrita.h); the signers' are in their records.
+    std::vector<MarcaTemporale> marche{};
 };
 
 struct RisultatoEstrazione {

@@ -191,14 +191,17 @@ std::optional<Seriale> seriale_firmatario(const ber::Elemento& signer_info) {
     return ber::intero_canonico(seriale.contenuto);
 }
 
-InfoFirma record_firmatario(const ber::Elemento& signer_info, const MappaCertificati& mappa, sys_seconds ora) {
-    const std::optional<Seriale> seriale = seriale_firmatario(signer_info);
-    const auto trovato = seriale ? mappa.find(*seriale) : mappa.end();
-    if (trovato == mappa.end()) return {SCONOSCIUTO, std::nullopt, "?"};
-    const DatiCertificato& c = trovato->second;
+InfoFirma record_di(const DatiCertificato& c, sys_seconds ora) {
     std::optional<bool> valida;
     if (c.scadenza) valida = ora <= *c.scadenza;
     return {c.nome, valida, c.scade};
+}
+
+InfoFirma record_firmatario(const ber::Elemento& signer_info, const MappaCertificati& mappa, sys_seconds ora) {
+    const std::optional<Seriale> seriale = seriale_firmatario(signer_info);
+    const auto trovato = seriale ? mappa.find(*seriale) : mappa.end();
+    if (trovato == mappa.end()) return firmatario_sconosciuto();
+    return record_di(trovato->second, ora);
 }
 
 void raccogli_firmatari(Span data, sys_seconds ora, std::vector<InfoFirma>& out) {
@@ -272,6 +275,20 @@ std::vector<InfoFirma> estrai_info_firma(Span data, std::chrono::system_clock::t
     }
     return firmatari;
 }
+
+InfoFirma firmatario_da_certificato(Span certificato, std::chrono::system_clock::time_point ora) {
+    try {
+        ber::Lettore lettore(certificato);
+        ber::Elemento voce;
+        std::optional<CertificatoLetto> letto;
+        if (lettore.leggi(ber::SEQUENCE, voce)) letto = decodifica_certificato(voce);
+        return letto ? record_di(letto->dati, floor<seconds>(ora)) : firmatario_sconosciuto();
+    } catch (...) {
+        return firmatario_sconosciuto();
+    }
+}
+
+InfoFirma firmatario_sconosciuto() { return {SCONOSCIUTO, std::nullopt, "?"}; }
 
 std::string _cn(const X509_NAME* subject) {
     if (subject == nullptr) return SCONOSCIUTO;

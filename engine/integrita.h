@@ -1,52 +1,63 @@
 #pragma once
-// Whether the signers of an envelope still match the bytes they signed
-// (RFC 5652 5.4 and 5.6): the document's digest against the messageDigest
-// attribute, and the signature against the public key of the signer's own
-// certificate in the envelope. This is no validation: no trust chain, no
-// revocation, no trust list.
-#include <string>
-#include <string_view>
+// Whether the signatures of a file still match the bytes they signed
+// (RFC 5652 5.4 and 5.6): the document's digest against the
+// message-digest attribute, and the signature against the public key of
+// the signer's own certificate in the envelope; the same for
+// countersignatures (RFC 5652 11.4) and for time-stamp tokens (RFC 3161),
+// whose messageImprint is compared with the data they stamp. This is no
+// validation: no trust chain, no revocation, no trust list.
+#include <chrono>
+#include <cstddef>
 #include <vector>
 
 #include "engine/busta.h"
 #include "engine/bytes.h"
+#include "engine/firme.h"
+#include "engine/verdetti.h"
 
 namespace zomirel {
 
-struct InfoFirma;
+// The signatures checked on one envelope level (its signers with their
+// countersignatures and signature time-stamps, and the signers of those
+// time-stamps), and in a whole file, all levels and the file's own
+// time-stamps together. Past these, signatures are answered "non
+// verificabile (troppe firme)": a file cannot make a batch spend minutes
+// on it (the costliest key OpenSSL accepts takes some 18 ms a signature,
+// bench/misura_verifica). Real envelopes carry a few.
+inline constexpr std::size_t VERIFICHE_PER_LIVELLO = 32;
+inline constexpr std::size_t VERIFICHE_PER_FILE = 64;
 
-enum class StatoIntegrita { INTEGRA, ALTERATA, NON_VERIFICABILE };
+// The answers for a whole file.
+struct FirmeVerificate {
+    // The signers of each envelope passed through, outermost first, each
+    // with its `integrita`, named after the certificate the check used.
+    // A level without a readable signer has one "Sconosciuto" record.
+    std::vector<InfoFirma> firme;
+    // The file's own time-stamps: those of a .tsd's document and the one
+    // beside the envelope of an .m7m container.
+    std::vector<MarcaTemporale> marche;
 
-// "integra", "alterata" or "non verificabile".
-std::string_view nome_stato_integrita(StatoIntegrita stato);
-
-// The answer for one signer. `motivo` says why it is altered or cannot be
-// checked ("impronta del documento diversa", "certificato assente"), empty
-// when intact. `livello` is the envelope the signer belongs to: 1 for the
-// outermost signed envelope of the file, 2 for the one inside its
-// document, and so on.
-struct Integrita {
-    StatoIntegrita stato = StatoIntegrita::NON_VERIFICABILE;
-    std::string motivo;
-    int livello = 1;
-
-    bool operator==(const Integrita&) const = default;
+    bool operator==(const FirmeVerificate&) const = default;
 };
 
-// Each SignerInfo of the SignedData ContentInfo `busta`, in order, checked
-// against `contenuto`, the eContent octets it carries; all at level 1.
-// Empty when the envelope has no readable signerInfos.
-// These functions may run on several threads at once.
-std::vector<Integrita> verifica_integrita(Span busta, Span contenuto);
-
-// The signer records of each envelope passed through, outermost first, each
-// with its `integrita`. The records of the first envelope are those that
-// estrai_info_firma gives for it.
-std::vector<InfoFirma> firme_verificate(const BusteAttraversate& buste);
+// The check of each envelope passed through on the way to a document, at
+// the time `ora` for the certificates' expiry. These functions may run on
+// several threads at once.
+FirmeVerificate firme_verificate(const BusteAttraversate& buste);
+FirmeVerificate firme_verificate(const BusteAttraversate& buste, std::chrono::system_clock::time_point ora);
 
 // The same for a whole signed file (DER, base64 or PEM, MIME container or
-// time-stamped file): the envelopes on the way to its document. Empty when
-// the document cannot be extracted.
-std::vector<InfoFirma> verifica_firme(Span data);
+// time-stamped file). Empty when the document cannot be extracted.
+FirmeVerificate verifica_firme(Span data);
+
+// How many answers of each kind, countersignatures and time-stamps included.
+struct ConteggioIntegrita {
+    std::size_t integre = 0;
+    std::size_t alterate = 0;
+    std::size_t non_verificabili = 0;
+};
+
+void conta_integrita(const std::vector<InfoFirma>& firme, const std::vector<MarcaTemporale>& marche,
+                     ConteggioIntegrita& conteggio);
 
 }  // namespace zomirel

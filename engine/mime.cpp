@@ -267,6 +267,24 @@ bool struttura_contenuta(Span raw) {
     return entro_i_limiti(l);
 }
 
+// The time-stamp entities beside the one that gave the document
+// (application/timestamp, application/timestamp-reply), each recorded with
+// the body of that entity, which it stamps as the container carries it
+// (base64 text when the envelope is written so). They go before the
+// envelope's levels, as they wrap it.
+void aggiungi_marche(const std::deque<GMimePart*>& parti, const GMimePart* scelta, const Bytes& busta,
+                     std::size_t posizione, BusteAttraversate& attraversate) {
+    for (GMimePart* parte : parti) {
+        const std::string media = tipo_media(GMIME_OBJECT(parte));
+        if (parte == scelta || media.find("timestamp") == std::string::npos || media.find("query") != std::string::npos) {
+            continue;
+        }
+        std::vector<std::uint8_t> marca = corpo(parte);
+        const auto dove = attraversate.begin() + static_cast<std::ptrdiff_t>(posizione++);
+        attraversate.insert(dove, {Bytes::possedute(std::move(marca)), busta, BustaAttraversata::Tipo::MARCA_ALLEGATA});
+    }
+}
+
 }  // namespace
 
 bool _sembra_mime(Span raw) {
@@ -290,11 +308,18 @@ Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate
     Riferimento<GMimeMessage> messaggio(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!messaggio) return nessuna;
 
-    for (GMimePart* parte : candidati(g_mime_message_get_mime_part(messaggio.get()))) {
+    const std::deque<GMimePart*> parti = candidati(g_mime_message_get_mime_part(messaggio.get()));
+    for (GMimePart* parte : parti) {
         std::vector<std::uint8_t> contenuto = corpo(parte);
         if (contenuto.empty()) continue;
-        Esito<Bytes> esito = _estrai_contenuto(Bytes::possedute(std::move(contenuto)), profondita + 1, attraversate);
-        if (esito.ok()) return esito;
+        const std::size_t gia_attraversate = attraversate ? attraversate->size() : 0;
+        const Bytes scelto = Bytes::possedute(std::move(contenuto));
+        Esito<Bytes> esito = _estrai_contenuto(scelto, profondita + 1, attraversate);
+        if (!esito.ok()) continue;
+        if (attraversate && attraversate->size() > gia_attraversate) {
+            aggiungi_marche(parti, parte, scelto, gia_attraversate, *attraversate);
+        }
+        return esito;
     }
     return nessuna;
 }

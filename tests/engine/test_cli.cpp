@@ -279,19 +279,59 @@ TEST(RigaDiComando, VerificaDelleFirme) {
               std::string::npos)
         << testo.out;
     EXPECT_NE(testo.out.find("ESTRATTO  rotto.pdf.p7m  -> " + (uscita / "rotto.pdf").native() +
-                             "\n  firma di Mario Rossi, busta 1: alterata (impronta del documento diversa)\n"),
+                             "\n  firma di Mario Rossi, busta 1: alterata (l'impronta indicata nella firma non "
+                             "corrisponde al documento)\n"),
               std::string::npos)
         << testo.out;
+    EXPECT_NE(testo.out.find("\nVerifiche: integre 2, alterate 1, non verificabili 0\n"), std::string::npos) << testo.out;
 
     const Esecuzione json =
         esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in/rotto.pdf.p7m").native()});
     EXPECT_EQ(json.codice, 0) << json.err;
-    EXPECT_EQ(ordered_json::parse(json.out)["righe"][0]["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi",
-        "valida":true,"scade":"31/12/2030","integrita":{"stato":"alterata","motivo":"impronta del documento diversa",
-        "livello":1}}])"));
+    const ordered_json risultato = ordered_json::parse(json.out);
+    EXPECT_EQ(risultato["righe"][0]["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi",
+        "valida":true,"scade":"31/12/2030","integrita":{"stato":"alterata",
+        "motivo":"l'impronta indicata nella firma non corrisponde al documento","livello":1,"avviso":""},
+        "controfirme":[],"marche":[]}])"));
+    EXPECT_EQ(risultato["righe"][0]["marche"], ordered_json::array());
+    EXPECT_EQ(risultato["verifiche"], ordered_json::parse(R"({"integre":0,"alterate":1,"non_verificabili":0})"));
 
     const Esecuzione senza = esegui(t, {"--out", (t / "senza").native(), (t / "in").native()});
     EXPECT_EQ(senza.out.find("firma di"), std::string::npos) << senza.out;
+    EXPECT_EQ(senza.out.find("Verifiche:"), std::string::npos) << senza.out;
+}
+
+// A file's own time-stamps come first under it, then each signer with its
+// countersignatures and time-stamps indented below; JSON has the same.
+TEST(RigaDiComando, VerificaDiMarcheEControfirme) {
+    CartellaTemporanea t;
+    const prova::Byte documento = prova::bytes("pdf da firmare");
+    const prova::Byte busta = prova::firma_controfirmata(documento, true, false);
+    prova::scrivi(t / "in/atto.pdf.p7m.tsd", prova::time_stamped_data_marcato(busta, {prova::marca_temporale({busta})}));
+    const Esecuzione testo = esegui(t, {"--verify", (t / "in").native()});
+    EXPECT_EQ(testo.codice, 0) << testo.err;
+    EXPECT_NE(testo.out.find("atto.pdf\n"
+                             "  marca temporale del 12/03/2024 10:15 UTC: integra\n"
+                             "  firma di Eva Edwards, busta 1: integra\n"
+                             "    controfirma di Anna Bianchi: alterata (l'impronta indicata nella controfirma "
+                             "non corrisponde alla firma)\n"
+                             "    marca temporale del 12/03/2024 10:15 UTC: integra\n"
+                             "Estratti: 1, copiati: 0, saltati: 0, errori: 0\n"
+                             "Verifiche: integre 3, alterate 1, non verificabili 0\n"),
+              std::string::npos)
+        << testo.out;
+
+    const Esecuzione json = esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in").native()});
+    EXPECT_EQ(json.codice, 0) << json.err;
+    const ordered_json riga = ordered_json::parse(json.out)["righe"][0];
+    const ordered_json marca = ordered_json::parse(R"({"data":"12/03/2024 10:15 UTC","ente":"ZoMirel TSA di prova",
+        "integrita":{"stato":"integra","motivo":"","livello":0,"avviso":""}})");
+    EXPECT_EQ(riga["marche"], ordered_json::array({marca}));
+    ordered_json marca_della_firma = marca;
+    marca_della_firma["integrita"]["livello"] = 1;
+    EXPECT_EQ(riga["firme"][0]["marche"], ordered_json::array({marca_della_firma}));
+    EXPECT_EQ(riga["firme"][0]["controfirme"][0]["nome"], "Anna Bianchi");
+    EXPECT_EQ(riga["firme"][0]["controfirme"][0]["integrita"]["stato"], "alterata");
 }
 
 TEST(RigaDiComando, ReportNellaCartellaDiUscita) {

@@ -34,15 +34,31 @@ namespace {
 using namespace prova;
 namespace sfs = std::filesystem;
 
-// One answer per signer, "livello stato[: motivo]", joined by "; ".
-std::string esiti(const Byte& file) {
-    std::string out;
-    for (const InfoFirma& firma : verifica_firme(Span(file))) {
-        if (!firma.integrita) return "record senza integrità";
-        const Integrita& i = *firma.integrita;
-        out += (out.empty() ? "" : "; ") + std::to_string(i.livello) + " " +
-               std::string(nome_stato_integrita(i.stato)) + (i.motivo.empty() ? "" : ": " + i.motivo);
+std::string esito(const Integrita& i) {
+    return std::string(nome_stato_integrita(i.stato)) + (i.motivo.empty() ? "" : ": " + i.motivo) +
+           (i.avviso.empty() ? "" : " [" + i.avviso + "]");
+}
+
+void aggiungi(std::string& out, const std::string& voce) { out += (out.empty() ? "" : "; ") + voce; }
+
+// "livello stato[: motivo]" for a signer, then "controfirma …" and
+// "marca …" for what hangs under it.
+void descrivi(const InfoFirma& firma, std::string& out) {
+    if (!firma.integrita) return aggiungi(out, "record senza integrità");
+    aggiungi(out, std::to_string(firma.integrita->livello) + " " + esito(*firma.integrita));
+    for (const InfoFirma& contro : firma.controfirme) {
+        aggiungi(out, "controfirma di " + contro.nome + " " + esito(*contro.integrita));
     }
+    for (const MarcaTemporale& marca : firma.marche) aggiungi(out, "marca " + esito(marca.integrita));
+}
+
+// Every answer of a file: its own time-stamps ("marca …"), then each
+// signer with what hangs under it, joined by "; ".
+std::string esiti(const Byte& file) {
+    const FirmeVerificate verificate = verifica_firme(Span(file));
+    std::string out;
+    for (const MarcaTemporale& marca : verificate.marche) aggiungi(out, "marca " + esito(marca.integrita));
+    for (const InfoFirma& firma : verificate.firme) descrivi(firma, out);
     return out;
 }
 
@@ -160,10 +176,11 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
         {"due firmatari", firma(documento(), con_firmatari({mario, di_tipo(TipoChiave::RSA, "Anna Bianchi", "02")})),
          "1 integra; 1 integra"},
         {"contenitore MIME", bytes(mime_con(semplice)), "1 integra"},
-        {"marca temporale", time_stamped_data(semplice), "1 integra"},
+        {"marca temporale senza token leggibile", time_stamped_data(semplice),
+         "marca non verificabile: marca temporale illeggibile; 1 integra"},
         {"busta annidata", firma(interna), "1 integra; 2 integra"},
 
-        {"un byte del documento", altera_documento(semplice), "1 alterata: impronta del documento diversa"},
+        {"un byte del documento", altera_documento(semplice), "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
         {"un byte del documento senza attributi", altera_documento(firma(documento(), senza_attributi)),
          "1 alterata: firma non corrispondente"},
         {"un byte degli attributi firmati", altera_attributi(semplice), "1 alterata: firma non corrispondente"},
@@ -171,7 +188,7 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
          "1 alterata: firma non corrispondente"},
         {"certificato scambiato", firma(documento(), scambiato), "1 alterata: firma non corrispondente"},
         {"annidata, documento interno alterato prima della firma esterna", firma(altera_documento(interna)),
-         "1 integra; 2 alterata: impronta del documento diversa"},
+         "1 integra; 2 alterata: l'impronta indicata nella firma non corrisponde al documento"},
         {"annidata, attributi esterni alterati", altera_attributi(firma(interna)),
          "1 alterata: firma non corrispondente; 2 integra"},
 
@@ -195,6 +212,254 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
     }
 }
 
+// --- hand-made envelopes --------------------------------------------------------
+
+Byte sha256_di(const Byte& dati) {
+    unsigned char impronta[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(dati.data(), dati.size(), impronta, &n, EVP_sha256(), nullptr);
+    return Byte(impronta, impronta + n);
+}
+
+OpzioniFirmatario firmatario_di(const Certificato& c, std::vector<Byte> attributi) {
+    OpzioniFirmatario o{c};
+    o.attributi = std::move(attributi);
+    return o;
+}
+
+// A SignerInfo over the content with the usual content-type and
+// message-digest attributes.
+Byte signer_info_del_documento(const Certificato& c, const Byte& contenuto = documento()) {
+    return signer_info(firmatario_di(c, {attributo_tipo(), attributo_impronta(contenuto)}), contenuto);
+}
+
+// The issuer of the test CA's certificates written with PrintableString,
+// other letter case and doubled spaces, where the certificates use UTF8String.
+Byte emittente_stampabile() {
+    const auto rdn = [](const char* tipo, const char* valore) {
+        return set({seq({oid(tipo), tlv(0x13, bytes(valore))})});
+    };
+    return seq({rdn("2.5.4.3", "zomirel  CA DI prova"), rdn("2.5.4.10", "ZoMirel Prove"), rdn("2.5.4.6", "IT")});
+}
+
+// The last bit of the bytes changed: in a SignerInfo or a token, the
+// end of the signature value.
+Byte ultimo_bit(Byte dati) {
+    dati.back() ^= 0x01;
+    return dati;
+}
+
+// One bit changed at the first place where `cercato` occurs, at `scarto` into it.
+Byte altera_a(const Byte& busta, const Byte& cercato, std::size_t scarto) {
+    return altera(busta, posizione(busta, cercato) + scarto);
+}
+
+// A certificate with a key OpenSSL refuses: a 16384-bit modulus with a
+// 16383-bit exponent. Only its structure matters: nothing checks its own signature.
+Byte certificato_chiave_enorme(const Byte& seriale) {
+    Byte modulo(2049, 0xC3), esponente(2048, 0x5B);
+    modulo[0] = 0x00;
+    esponente[0] = 0x7B;
+    esponente.back() |= 0x01;
+    const Byte rsa = seq({oid("1.2.840.113549.1.1.1"), tlv(0x05, {})});
+    Byte chiave{0x00};
+    const Byte numeri = seq({intero_grezzo(modulo), intero_grezzo(esponente)});
+    chiave.insert(chiave.end(), numeri.begin(), numeri.end());
+    const Byte nome = seq({set({seq({oid("2.5.4.3"), tlv(0x0C, bytes("Chiave Enorme"))})})});
+    const Byte validita = seq({tlv(0x17, bytes("200101000000Z")), tlv(0x17, bytes("301231235959Z"))});
+    const Byte tbs = seq({esplicito(0, intero(2)), intero_grezzo(seriale), seq({oid("1.2.840.113549.1.1.11")}), nome,
+                          validita, nome, seq({rsa, tlv(0x03, chiave)})});
+    return seq({tbs, seq({oid("1.2.840.113549.1.1.11")}), tlv(0x03, {0x00, 0x00})});
+}
+
+Byte busta_chiave_enorme() {
+    const Byte certificato = certificato_chiave_enorme({0x42});
+    const Byte nome = seq({set({seq({oid("2.5.4.3"), tlv(0x0C, bytes("Chiave Enorme"))})})});
+    const Byte firmatario = seq({intero(1), seq({nome, intero(0x42)}), seq({oid("2.16.840.1.101.3.4.2.1")}),
+                                 seq({oid("1.2.840.113549.1.1.1"), tlv(0x05, {})}), ottetti(Byte(2048, 0x11))});
+    return signed_data(ottetti(documento()), certificato, firmatario);
+}
+
+// `n` signers of `contenuto` with one certificate.
+Byte busta_con_firmatari(std::size_t n, const Byte& contenuto = documento()) {
+    const Certificato mario = di_tipo(TipoChiave::EC);
+    std::vector<Byte> firmatari;
+    for (std::size_t i = 0; i < n; ++i) firmatari.push_back(signer_info_del_documento(mario, contenuto));
+    return busta_a_mano(contenuto, {mario}, firmatari);
+}
+
+std::string ripeti(const std::string& voce, std::size_t volte) {
+    std::string out;
+    for (std::size_t i = 0; i < volte; ++i) out += (out.empty() ? "" : "; ") + voce;
+    return out;
+}
+
+std::string m7m_con(const Byte& busta, const Byte& marca) {
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"confine\"\r\n\r\n"
+           "--confine\r\nContent-Type: application/pkcs7-mime\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           base64_a_righe(busta, 76, "\r\n") +
+           "--confine\r\nContent-Type: application/timestamp\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           base64_a_righe(marca, 76, "\r\n") + "--confine--\r\n";
+}
+
+TEST(Integrita, CasiDellaSecondaVerifica) {
+    const Certificato mario = di_tipo(TipoChiave::EC, "Mario Rossi", "05");
+    const Byte intatta = busta_a_mano(documento(), {mario}, {signer_info_del_documento(mario)});
+    const Byte documento_alterato = altera_documento(intatta);
+
+    OpzioniFirmatario stampabile = firmatario_di(mario, {attributo_tipo(), attributo_impronta(documento())});
+    stampabile.emittente = emittente_stampabile();
+    OpzioniFirmatario sha3 = firmatario_di(mario, {attributo_tipo(), attributo_impronta(documento(), EVP_sha3_256())});
+    sha3.impronta = EVP_sha3_256();
+    sha3.oid_impronta = "2.16.840.1.101.3.4.2.8";
+    sha3.oid_firma = "2.16.840.1.101.3.4.3.10";
+    const Certificato ed25519 = di_tipo(TipoChiave::ED25519, "Eva Edwards", "0D");
+    OpzioniFirmatario edwards = firmatario_di(ed25519, {attributo_tipo(), attributo_impronta(documento(), EVP_sha512())});
+    edwards.oid_impronta = "2.16.840.1.101.3.4.2.3";
+    edwards.oid_firma = "1.3.101.112";
+    const Certificato ed448 = di_tipo(TipoChiave::ED448, "Eva Edwards", "0E");
+    OpzioniFirmatario edwards448 = firmatario_di(ed448, {});
+    edwards448.oid_impronta = "2.16.840.1.101.3.4.2.12";
+    edwards448.oid_firma = "1.3.101.113";
+
+    OpzioniCertificato o_ca_dsa;
+    o_ca_dsa.chiave = TipoChiave::DSA;
+    o_ca_dsa.cn = "ZoMirel CA DSA";
+    o_ca_dsa.seriale_hex = "D5";
+    const Certificato ca_dsa = certificato(o_ca_dsa);
+    OpzioniCertificato o_diane = o_ca_dsa;
+    o_diane.cn = "Diane DSS";
+    o_diane.seriale_hex = "D2";
+    o_diane.emittente = ca_dsa;
+    o_diane.senza_parametri_dsa = true;
+    const Certificato diane = certificato(o_diane);
+    OpzioniFirmatario dsa_ereditato = firmatario_di(diane, {attributo_tipo(), attributo_impronta(documento())});
+    dsa_ereditato.oid_firma = "2.16.840.1.101.3.4.3.2";
+
+    const auto con_attributi = [&](std::vector<Byte> attributi) {
+        return busta_a_mano(documento(), {mario}, {signer_info(firmatario_di(mario, std::move(attributi)), documento())});
+    };
+    const Byte impronta = attributo_impronta(documento());
+    // The eContentType id-data (the first one in the envelope) becomes id-digestedData.
+    const Byte id_data = oid("1.2.840.113549.1.7.1");
+    Byte ridenominata = intatta;
+    ridenominata[posizione(intatta, id_data) + id_data.size() - 1] = 0x05;
+    // The certificates field [0] (the last [0] with a long length) becomes
+    // [5], and the document changes too.
+    Byte senza_certificati = documento_alterato;
+    senza_certificati[posizione(senza_certificati, {0xA0, 0x82}, true)] = 0xA5;
+    Byte signer_infos_sequenza = intatta;
+    signer_infos_sequenza[posizione(intatta, der(mario)) + der(mario).size()] = 0x30;
+
+    const Byte tsd = time_stamped_data_marcato(intatta, {marca_temporale({intatta})});
+    const Byte tsd_alterato = altera(tsd, posizione(tsd, documento()) + 3);
+
+    const struct {
+        const char* nome;
+        Byte file;
+        std::string atteso;
+    } casi[] = {
+        {"emittente in PrintableString, certificato in UTF8String",
+         busta_a_mano(documento(), {mario}, {signer_info(stampabile, documento())}), "1 integra"},
+        {"eContentType diverso dall'attributo", ridenominata, "1 alterata: tipo di contenuto diverso"},
+        {"senza attributo content-type", con_attributi({impronta}), "1 non verificabile: attributi firmati non validi"},
+        {"due attributi message-digest", con_attributi({attributo_tipo(), impronta, attributo_impronta(documento())}),
+         "1 non verificabile: attributi firmati non validi"},
+        {"message-digest con due valori",
+         con_attributi({attributo_tipo(), attributo("1.2.840.113549.1.9.4", {ottetti(sha256_di(documento())),
+                                                                             ottetti(sha256_di(documento()))})}),
+         "1 non verificabile: attributi firmati non validi"},
+        {"solo l'attributo message-digest cambiato", altera_a(intatta, sha256_di(documento()), 4),
+         "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
+        {"ECDSA con SHA3-256", busta_a_mano(documento(), {mario}, {signer_info(sha3, documento())}), "1 integra"},
+        {"Ed25519", busta_a_mano(documento(), {ed25519}, {signer_info(edwards, documento())}), "1 integra"},
+        {"Ed448 senza attributi", busta_a_mano(documento(), {ed448}, {signer_info(edwards448, documento())}),
+         "1 integra"},
+        {"Ed25519, documento alterato",
+         altera_documento(busta_a_mano(documento(), {ed25519}, {signer_info(edwards, documento())})),
+         "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
+        {"DSA con i parametri del certificato dell'emittente",
+         busta_a_mano(documento(), {diane, ca_dsa}, {signer_info(dsa_ereditato, documento())}), "1 integra"},
+        {"DSA con parametri ereditati da un emittente assente",
+         busta_a_mano(documento(), {diane}, {signer_info(dsa_ereditato, documento())}),
+         "1 non verificabile: parametri DSA ereditati"},
+        {"chiave che OpenSSL rifiuta", busta_chiave_enorme(), "1 non verificabile: chiave non utilizzabile"},
+        {"certificates [5] e documento alterato", senza_certificati, "1 non verificabile: nessun firmatario leggibile"},
+        {"signerInfos vuoto", busta_a_mano(documento(), {mario}, {}), "1 non verificabile: nessun firmatario leggibile"},
+        {"signerInfos come SEQUENCE", signer_infos_sequenza, "1 non verificabile: nessun firmatario leggibile"},
+        {"marca temporale intatta", tsd, "marca integra; 1 integra"},
+        {"documento non firmato marcato, alterato",
+         altera_documento(time_stamped_data_marcato(documento(), {marca_temporale({documento()})})),
+         "marca alterata: impronta dei dati marcati diversa"},
+        {"documento marcato alterato", tsd_alterato,
+         "marca alterata: impronta dei dati marcati diversa; 1 alterata: l'impronta indicata nella firma non "
+         "corrisponde al documento"},
+        {"controfirma e marca della firma", firma_controfirmata(documento(), false, false),
+         "1 integra; controfirma di Anna Bianchi integra; marca integra"},
+        {"controfirma su un'altra firma", firma_controfirmata(documento(), true, false),
+         "1 integra; controfirma di Anna Bianchi alterata: l'impronta indicata nella controfirma non corrisponde "
+         "alla firma; marca integra"},
+        {"marca della firma su un'altra firma", firma_controfirmata(documento(), false, true),
+         "1 integra; controfirma di Anna Bianchi integra; marca alterata: impronta dei dati marcati diversa"},
+        {"m7m con la marca della busta", bytes(m7m_con(intatta, marca_temporale({intatta}))), "marca integra; 1 integra"},
+        {"m7m con una marca di altri dati", bytes(m7m_con(intatta, marca_temporale({documento()}))),
+         "marca alterata: impronta dei dati marcati diversa; 1 integra"},
+        {"m7m con la firma della marca alterata",
+         bytes(m7m_con(intatta, ultimo_bit(marca_temporale({intatta})))),
+         "marca alterata: firma non corrispondente; 1 integra"},
+        {"troppe firme nel file",
+         busta_con_firmatari(VERIFICHE_PER_LIVELLO,
+                             busta_con_firmatari(VERIFICHE_PER_FILE - VERIFICHE_PER_LIVELLO, busta_con_firmatari(2))),
+         ripeti("1 integra", VERIFICHE_PER_LIVELLO) + "; " +
+             ripeti("2 integra", VERIFICHE_PER_FILE - VERIFICHE_PER_LIVELLO) + "; " +
+             ripeti("3 non verificabile: troppe firme", 2)},
+        {"troppe firme", busta_con_firmatari(VERIFICHE_PER_LIVELLO + 2),
+         ripeti("1 integra", VERIFICHE_PER_LIVELLO) + "; " + ripeti("1 non verificabile: troppe firme", 2)},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(esiti(c.file), c.atteso);
+    }
+}
+
+// The name and expiry are those of the certificate the check used, for an
+// added certificate with the signer's serial, two signers whose
+// certificates share a serial, and a signer found by its key identifier.
+TEST(Integrita, NomeDelCertificatoUsato) {
+    const Certificato mario = di_tipo(TipoChiave::EC, "Mario Rossi", "05");
+    OpzioniCertificato impostore;
+    impostore.cn = "Mallory Impostore";
+    impostore.seriale_hex = "05";
+    impostore.scadenza = "20991231235959Z";
+    impostore.emittente = di_tipo(TipoChiave::EC, "Altra CA", "AA");
+    const Certificato mallory = certificato(impostore);
+    const Byte aggiunto = busta_a_mano(documento(), {mario, mallory}, {signer_info_del_documento(mario)});
+    ASSERT_EQ(estrai_info_firma(Span(aggiunto))[0].nome, "Mallory Impostore");
+    const std::vector<InfoFirma> firme = verifica_firme(Span(aggiunto)).firme;
+    ASSERT_EQ(firme.size(), 1u);
+    EXPECT_EQ(firme[0].nome, "Mario Rossi");
+    EXPECT_EQ(firme[0].scade, "31/12/2030");
+    EXPECT_EQ(esiti(aggiunto),
+              "1 integra [attenzione: la busta contiene un altro certificato con lo stesso numero di serie]");
+
+    const Certificato anna = certificato(impostore);  // Mallory's issuer, Mario's serial
+    const Byte due = busta_a_mano(documento(), {mario, anna},
+                                  {signer_info_del_documento(mario), ultimo_bit(signer_info_del_documento(anna))});
+    const std::vector<InfoFirma> coppia = verifica_firme(Span(due)).firme;
+    ASSERT_EQ(coppia.size(), 2u);
+    EXPECT_EQ(coppia[0].nome, "Mario Rossi");
+    EXPECT_EQ(coppia[1].nome, "Mallory Impostore");
+    EXPECT_EQ(esiti(due), "1 integra [attenzione: la busta contiene un altro certificato con lo stesso numero di serie]; "
+                          "1 alterata: firma non corrispondente");
+
+    OpzioniFirma keyid;
+    keyid.keyid = true;
+    const std::vector<InfoFirma> per_chiave = verifica_firme(Span(firma(documento(), keyid))).firme;
+    ASSERT_EQ(per_chiave.size(), 1u);
+    EXPECT_EQ(per_chiave[0].nome, "Mario Rossi");
+    EXPECT_EQ(per_chiave[0].valida, true);
+}
+
 // The records of the first level are those of estrai_info_firma, with the
 // answer added; inner levels follow with their own signers.
 TEST(Integrita, RecordDeiFirmatariPerLivello) {
@@ -206,7 +471,7 @@ TEST(Integrita, RecordDeiFirmatariPerLivello) {
     attesi[0].integrita = Integrita{StatoIntegrita::INTEGRA, "", 1};
     InfoFirma anna{"Anna Bianchi", true, "31/12/2030", Integrita{StatoIntegrita::INTEGRA, "", 2}};
     attesi.push_back(anna);
-    EXPECT_EQ(verifica_firme(Span(busta)), attesi);
+    EXPECT_EQ(verifica_firme(Span(busta)).firme, attesi);
 }
 
 // --- corpus ----------------------------------------------------------------------
@@ -271,8 +536,10 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
         BusteAttraversate buste;
         if (!_estrai_contenuto(Bytes::di(dati), 0, &buste).ok()) continue;
         for (std::size_t i = 0; i < buste.size(); ++i) {
+            if (buste[i].tipo != BustaAttraversata::Tipo::FIRMATA) continue;
             SCOPED_TRACE(nome + ", busta " + std::to_string(i + 1));
-            const std::vector<Integrita> esiti = verifica_integrita(buste[i].busta.vista, buste[i].contenuto.vista);
+            std::vector<Integrita> esiti;
+            for (const InfoFirma& firma : firme_verificate({buste[i]}).firme) esiti.push_back(*firma.integrita);
             const bool tutte_integre =
                 !esiti.empty() && std::all_of(esiti.begin(), esiti.end(),
                                               [](const Integrita& e) { return e.stato == StatoIntegrita::INTEGRA; });
@@ -296,6 +563,43 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
         }
     }
     EXPECT_GT(livelli, 0u);
+}
+
+// The time-stamps and countersignatures of the corpus files are all
+// intact: .tsd and .m7m tokens, signature time-stamps, countersignatures
+// (OpenSSL verifies those files' signers, and each time-stamp names the
+// same data its authority was given).
+TEST(IntegritaCorpus, MarcheEControfirmeIntegre) {
+    const char* cartella = std::getenv("ZOMIREL_CORPUS");
+    if (cartella == nullptr || !sfs::exists(sfs::path(cartella) / "expected.json")) {
+        GTEST_SKIP() << "ZOMIREL_CORPUS non indicato";
+    }
+    const sfs::path radice = cartella;
+    std::ifstream in(radice / "expected.json");
+    std::size_t marche = 0, controfirme = 0;
+    for (const auto& atteso : nlohmann::json::parse(in)) {
+        const std::string nome = atteso["path"];
+        SCOPED_TRACE(nome);
+        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const FirmeVerificate verificate = verifica_firme(Span(dati));
+        for (const MarcaTemporale& m : verificate.marche) {
+            EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;
+            EXPECT_FALSE(m.data.empty());
+            ++marche;
+        }
+        for (const InfoFirma& f : verificate.firme) {
+            for (const MarcaTemporale& m : f.marche) {
+                EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;
+                ++marche;
+            }
+            for (const InfoFirma& c : f.controfirme) {
+                EXPECT_EQ(c.integrita->stato, StatoIntegrita::INTEGRA) << c.nome << ": " << c.integrita->motivo;
+                ++controfirme;
+            }
+        }
+    }
+    EXPECT_GE(marche, 8u);
+    EXPECT_GE(controfirme, 2u);
 }
 
 }  // namespace

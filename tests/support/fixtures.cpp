@@ -1,5 +1,6 @@
 #include "tests/support/fixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <openssl/bio.h>
@@ -9,6 +10,7 @@
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/rsa.h>
+#include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
 namespace zomirel::prova {
@@ -74,6 +76,10 @@ std::shared_ptr<EVP_PKEY> genera_dsa() {
 std::shared_ptr<EVP_PKEY> chiave_di(TipoChiave tipo) {
     switch (tipo) {
         case TipoChiave::EC: break;
+        case TipoChiave::ED25519:
+            return possiedi<EVP_PKEY, EVP_PKEY_free>(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), "ED25519");
+        case TipoChiave::ED448:
+            return possiedi<EVP_PKEY, EVP_PKEY_free>(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED448"), "ED448");
         case TipoChiave::RSA: {
             static const auto rsa = possiedi<EVP_PKEY, EVP_PKEY_free>(EVP_RSA_gen(2048), "EVP_RSA_gen");
             return rsa;
@@ -112,6 +118,16 @@ void aggiungi_campo(X509_NAME* nome, const std::string& campo, const std::string
              "X509_NAME_add_entry_by_txt");
 }
 
+// The key's algorithm without its parameters; the key bits stay.
+void togli_parametri(X509_PUBKEY* chiave) {
+    const unsigned char* dati = nullptr;
+    int n = 0;
+    verifica(X509_PUBKEY_get0_param(nullptr, &dati, &n, nullptr, chiave) == 1, "X509_PUBKEY_get0_param");
+    auto* copia = static_cast<unsigned char*>(OPENSSL_memdup(dati, static_cast<std::size_t>(n)));
+    verifica(copia != nullptr && X509_PUBKEY_set0_param(chiave, OBJ_nid2obj(NID_dsa), V_ASN1_UNDEF, nullptr, copia, n) == 1,
+             "X509_PUBKEY_set0_param");
+}
+
 // Issued by `emittente`, or self-signed when it is null.
 Certificato crea(const OpzioniCertificato& o, const Certificato* emittente) {
     Certificato c;
@@ -136,9 +152,11 @@ Certificato crea(const OpzioniCertificato& o, const Certificato* emittente) {
     verifica(ASN1_TIME_set_string(X509_getm_notBefore(x), "20200101000000Z") == 1, "notBefore");
     imposta_tempo(X509_getm_notAfter(x), o.scadenza);
     verifica(X509_set_pubkey(x, c.chiave.get()) == 1, "X509_set_pubkey");
+    if (o.senza_parametri_dsa) togli_parametri(X509_get_X509_PUBKEY(x));
 
     aggiungi_estensione(x, firmatario, NID_subject_key_identifier, "hash");
     if (!emittente) aggiungi_estensione(x, x, NID_basic_constraints, "critical,CA:TRUE");
+    if (o.marca_temporale) aggiungi_estensione(x, firmatario, NID_ext_key_usage, "critical,timeStamping");
     EVP_PKEY* chiave_firma = emittente ? emittente->chiave.get() : c.chiave.get();
     verifica(X509_sign(x, chiave_firma, EVP_sha256()) > 0, "X509_sign");
     return c;
@@ -222,6 +240,201 @@ Byte cifra(const Byte& documento) {
     Bio uscita = bio_memoria();
     verifica(i2d_CMS_bio(uscita.get(), cms.get()) == 1, "i2d_CMS_bio");
     return contenuto_bio(uscita.get());
+}
+
+Byte attributo(std::string_view oid_puntato, std::initializer_list<Byte> valori) {
+    Byte insieme;
+    for (const Byte& v : valori) insieme.insert(insieme.end(), v.begin(), v.end());
+    return seq({oid(oid_puntato), tlv(0x31, insieme)});
+}
+
+Byte attributo_tipo(std::string_view oid_puntato) { return attributo("1.2.840.113549.1.9.3", {oid(oid_puntato)}); }
+
+Byte attributo_impronta(const Byte& dati, const EVP_MD* md) {
+    unsigned char impronta[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    verifica(EVP_Digest(dati.data(), dati.size(), impronta, &n, md, nullptr) == 1, "EVP_Digest");
+    return attributo("1.2.840.113549.1.9.4", {ottetti(Byte(impronta, impronta + n))});
+}
+
+namespace {
+
+Byte firma_con(EVP_PKEY* chiave, const EVP_MD* md, const Byte& dati) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const bool eddsa = EVP_PKEY_is_a(chiave, "ED25519") || EVP_PKEY_is_a(chiave, "ED448");
+    std::size_t n = 0;
+    verifica(ctx && EVP_DigestSignInit(ctx.get(), nullptr, eddsa ? nullptr : md, nullptr, chiave) == 1 &&
+                 EVP_DigestSign(ctx.get(), nullptr, &n, dati.data(), dati.size()) == 1,
+             "EVP_DigestSignInit");
+    Byte out(n);
+    verifica(EVP_DigestSign(ctx.get(), out.data(), &n, dati.data(), dati.size()) == 1, "EVP_DigestSign");
+    out.resize(n);
+    return out;
+}
+
+Byte nome_der(const X509_NAME* nome) {
+    unsigned char* dati = nullptr;
+    const int n = i2d_X509_NAME(nome, &dati);
+    verifica(n > 0, "i2d_X509_NAME");
+    Byte out(dati, dati + n);
+    OPENSSL_free(dati);
+    return out;
+}
+
+Byte contenuto_di(const Byte& elemento) {
+    // The header of a definite-length element: tag, then short or long length.
+    const std::size_t lunghezza = elemento[1] < 0x80 ? 0 : elemento[1] & 0x7F;
+    return Byte(elemento.begin() + 2 + static_cast<std::ptrdiff_t>(lunghezza), elemento.end());
+}
+
+}  // namespace
+
+Byte signer_info(const OpzioniFirmatario& o, const Byte& dati) {
+    X509* cert = o.firmatario.cert.get();
+    const Byte emittente = o.emittente ? *o.emittente : nome_der(X509_get_issuer_name(cert));
+    unsigned char* seriale = nullptr;
+    const int n = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &seriale);
+    verifica(n > 0, "i2d_ASN1_INTEGER");
+    const Byte sid = seq({emittente, Byte(seriale, seriale + n)});
+    OPENSSL_free(seriale);
+    std::vector<Byte> attributi = o.attributi;
+    std::sort(attributi.begin(), attributi.end());  // DER orders a SET OF by encoding
+    Byte insieme;
+    for (const Byte& a : attributi) insieme.insert(insieme.end(), a.begin(), a.end());
+    const Byte firmati = attributi.empty() ? dati : tlv(0x31, insieme);
+    const Byte valore = firma_con(o.firmatario.chiave.get(), o.impronta, firmati);
+    Byte non_firmati;
+    for (const Byte& a : o.non_firmati) non_firmati.insert(non_firmati.end(), a.begin(), a.end());
+    return seq({intero(1), sid, seq({oid(o.oid_impronta)}), attributi.empty() ? Byte{} : tlv(0xA0, insieme),
+                seq({oid(o.oid_firma)}), ottetti(valore), o.non_firmati.empty() ? Byte{} : tlv(0xA1, non_firmati)});
+}
+
+Byte valore_firma(const Byte& signer_info) {
+    // SignerInfo fields: version, sid, digestAlgorithm, [0]?, signatureAlgorithm, signature.
+    Byte resto = contenuto_di(signer_info);
+    for (int campo = 0;; ++campo) {
+        const std::size_t lunghezza_lunga = resto[1] < 0x80 ? 0 : resto[1] & 0x7F;
+        std::size_t n = resto[1] < 0x80 ? resto[1] : 0;
+        for (std::size_t i = 0; i < lunghezza_lunga; ++i) n = n << 8 | resto[2 + i];
+        const std::size_t tutto = 2 + lunghezza_lunga + n;
+        if (resto[0] == 0x04) return Byte(resto.begin() + static_cast<std::ptrdiff_t>(tutto - n),
+                                          resto.begin() + static_cast<std::ptrdiff_t>(tutto));
+        resto.erase(resto.begin(), resto.begin() + static_cast<std::ptrdiff_t>(tutto));
+        verifica(campo < 8 && !resto.empty(), "valore_firma");
+    }
+}
+
+Byte busta_a_mano(const Byte& documento, const std::vector<Certificato>& certificati,
+                  const std::vector<Byte>& signer_infos) {
+    Byte insieme, firmatari;
+    for (const Certificato& c : certificati) {
+        const Byte d = der(c);
+        insieme.insert(insieme.end(), d.begin(), d.end());
+    }
+    for (const Byte& s : signer_infos) firmatari.insert(firmatari.end(), s.begin(), s.end());
+    // The digests the signers here use, for verifiers that prepare them
+    // from this list (OpenSSL's does).
+    const Byte algoritmi = set({seq({oid("2.16.840.1.101.3.4.2.1")}), seq({oid("2.16.840.1.101.3.4.2.3")}),
+                                seq({oid("2.16.840.1.101.3.4.2.8")})});
+    const Byte encap = seq({oid("1.2.840.113549.1.7.1"), esplicito(0, ottetti(documento))});
+    const Byte certificati_campo = insieme.empty() ? Byte{} : tlv(0xA0, insieme);
+    return content_info("1.2.840.113549.1.7.2",
+                        seq({intero(1), algoritmi, encap, certificati_campo, tlv(0x31, firmatari)}));
+}
+
+const Certificato& autorita_marche() {
+    static const Certificato tsa = [] {
+        OpzioniCertificato o;
+        o.cn = "ZoMirel TSA di prova";
+        o.seriale_hex = "7A";
+        o.marca_temporale = true;
+        return certificato(o);
+    }();
+    return tsa;
+}
+
+namespace {
+
+// 12/03/2024 10:15:00 UTC.
+int ora_della_marca(TS_RESP_CTX*, void*, long* secondi, long* micro) {
+    *secondi = 1710238500;
+    *micro = 0;
+    return 1;
+}
+
+}  // namespace
+
+Byte marca_temporale(const std::vector<Byte>& dati) {
+    Byte tutti;
+    for (const Byte& d : dati) tutti.insert(tutti.end(), d.begin(), d.end());
+    unsigned char impronta[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    verifica(EVP_Digest(tutti.data(), tutti.size(), impronta, &n, EVP_sha256(), nullptr) == 1, "EVP_Digest");
+
+    std::unique_ptr<TS_REQ, decltype(&TS_REQ_free)> richiesta(TS_REQ_new(), &TS_REQ_free);
+    std::unique_ptr<TS_MSG_IMPRINT, decltype(&TS_MSG_IMPRINT_free)> msg(TS_MSG_IMPRINT_new(), &TS_MSG_IMPRINT_free);
+    std::unique_ptr<X509_ALGOR, decltype(&X509_ALGOR_free)> algoritmo(X509_ALGOR_new(), &X509_ALGOR_free);
+    verifica(richiesta && msg && algoritmo &&
+                 X509_ALGOR_set0(algoritmo.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr) == 1 &&
+                 TS_MSG_IMPRINT_set_algo(msg.get(), algoritmo.get()) == 1 &&
+                 TS_MSG_IMPRINT_set_msg(msg.get(), impronta, static_cast<int>(n)) == 1 &&
+                 TS_REQ_set_version(richiesta.get(), 1) == 1 &&
+                 TS_REQ_set_msg_imprint(richiesta.get(), msg.get()) == 1 && TS_REQ_set_cert_req(richiesta.get(), 1) == 1,
+             "TS_REQ");
+    Bio richiesta_der = bio_memoria();
+    verifica(i2d_TS_REQ_bio(richiesta_der.get(), richiesta.get()) == 1, "i2d_TS_REQ_bio");
+
+    std::unique_ptr<TS_RESP_CTX, decltype(&TS_RESP_CTX_free)> ctx(TS_RESP_CTX_new(), &TS_RESP_CTX_free);
+    std::unique_ptr<ASN1_OBJECT, decltype(&ASN1_OBJECT_free)> politica(OBJ_txt2obj("1.3.6.1.4.1.99999.1", 1),
+                                                                       &ASN1_OBJECT_free);
+    verifica(ctx && politica && TS_RESP_CTX_set_signer_cert(ctx.get(), autorita_marche().cert.get()) == 1 &&
+                 TS_RESP_CTX_set_signer_key(ctx.get(), autorita_marche().chiave.get()) == 1 &&
+                 TS_RESP_CTX_set_def_policy(ctx.get(), politica.get()) == 1 &&
+                 TS_RESP_CTX_add_md(ctx.get(), EVP_sha256()) == 1,
+             "TS_RESP_CTX");
+    TS_RESP_CTX_set_time_cb(ctx.get(), ora_della_marca, nullptr);
+    std::unique_ptr<TS_RESP, decltype(&TS_RESP_free)> risposta(TS_RESP_create_response(ctx.get(), richiesta_der.get()),
+                                                               &TS_RESP_free);
+    verifica(risposta && TS_RESP_get_token(risposta.get()) != nullptr, "TS_RESP_create_response");
+    unsigned char* token = nullptr;
+    const int lunghezza = i2d_PKCS7(TS_RESP_get_token(risposta.get()), &token);
+    verifica(lunghezza > 0, "i2d_PKCS7");
+    Byte out(token, token + lunghezza);
+    OPENSSL_free(token);
+    return out;
+}
+
+Byte time_stamped_data_marcato(const Byte& contenuto, const std::vector<Byte>& marche) {
+    Byte prove;
+    for (const Byte& m : marche) {
+        const Byte voce = seq({m});
+        prove.insert(prove.end(), voce.begin(), voce.end());
+    }
+    return content_info("1.2.840.113549.1.9.16.1.31", seq({intero(1), ottetti(contenuto), tlv(0xA0, prove)}));
+}
+
+Byte firma_controfirmata(const Byte& documento, bool rompi_controfirma, bool rompi_marca) {
+    OpzioniCertificato o_eva;
+    o_eva.chiave = TipoChiave::ED25519;
+    o_eva.cn = "Eva Edwards";
+    o_eva.seriale_hex = "0D";
+    OpzioniCertificato o_anna;
+    o_anna.cn = "Anna Bianchi";
+    o_anna.seriale_hex = "0C";
+    const Certificato eva = certificato(o_eva), anna = certificato(o_anna);
+    OpzioniFirmatario o{eva};
+    o.attributi = {attributo_tipo(), attributo_impronta(documento, EVP_sha512())};
+    o.oid_impronta = "2.16.840.1.101.3.4.2.3";
+    o.oid_firma = "1.3.101.112";
+    const Byte valore = valore_firma(signer_info(o, documento));
+    Byte contro_dati = valore, marca_dati = valore;
+    if (rompi_controfirma) contro_dati[0] ^= 0x01;
+    if (rompi_marca) marca_dati[0] ^= 0x01;
+    OpzioniFirmatario contro{anna};
+    contro.attributi = {attributo_impronta(contro_dati)};
+    o.non_firmati = {attributo("1.2.840.113549.1.9.6", {signer_info(contro, contro_dati)}),
+                     attributo("1.2.840.113549.1.9.16.2.14", {marca_temporale({marca_dati})})};
+    return busta_a_mano(documento, {eva, anna, autorita_marche()}, {signer_info(o, documento)});
 }
 
 std::string base64_a_righe(const Byte& der, std::size_t colonne, std::string_view fine_riga) {
