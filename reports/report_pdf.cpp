@@ -5,6 +5,7 @@
 #include "reports/nome_report.h"
 #include "reports/pagine_pdf.h"
 #include "reports/riepilogo.h"
+#include "reports/righe_verifica.h"
 #include "reports/sostituzione_file.h"
 #include "services/forma_leggibile.h"
 #include "services/utf8.h"
@@ -26,8 +27,10 @@ std::string verdetto(const InfoFirma& firma) {
     return *firma.valida ? "VALIDA" : "SCADUTA";
 }
 
+// With the check, the signature's own verdict after the certificate's.
 std::string intestazione(const InfoFirma& firma) {
-    return firma.nome + "  [scade " + firma.scade + " - " + verdetto(firma) + "]";
+    const std::string integrita = firma.integrita ? " - " + verdetto_integrita(*firma.integrita) : "";
+    return firma.nome + "  [scade " + firma.scade + " - " + verdetto(firma) + integrita + "]";
 }
 
 void sezione_firmatari(PaginePdf& pagine, const RisultatoEstrazione& risultato) {
@@ -41,7 +44,10 @@ void sezione_firmatari(PaginePdf& pagine, const RisultatoEstrazione& risultato) 
         pagine.usa_carattere(Carattere::HelveticaGrassetto, 9);
         pagine.cella_a_capo(_lat1(gruppo.intestazione), 5);
         pagine.usa_carattere(Carattere::Helvetica, 9);
-        for (const std::string& documento : gruppo.documenti) pagine.cella_a_capo(_lat1("       - " + documento), 5);
+        for (const DocumentoFirmato& documento : gruppo.documenti) {
+            pagine.cella_a_capo(_lat1("       - " + documento.nome), 5);
+            for (const std::string& riga : documento.righe) pagine.cella_a_capo(_lat1("              " + riga), 5);
+        }
     }
     pagine.spazio(2);
 }
@@ -54,6 +60,7 @@ void sezione_file(PaginePdf& pagine, const RisultatoEstrazione& risultato) {
         std::string testo = riga_file(riga);
         if (!riga.dettaglio.empty()) testo += "  -> " + servizi::forma_leggibile(riga.dettaglio);
         pagine.cella_a_capo(_lat1(testo), 4.5);
+        for (const std::string& marca : righe_marche_file(riga, std::string(11, ' '))) pagine.cella_a_capo(_lat1(marca), 4.5);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/piattaforma.h"
 #include "reports/nome_report.h"
 #include "reports/riepilogo.h"
+#include "reports/righe_verifica.h"
 #include "reports/sostituzione_file.h"
 #include "services/forma_leggibile.h"
 
@@ -33,8 +34,10 @@ std::string verdetto(const InfoFirma& firma) {
     return *firma.valida ? "\u2713 VALIDA" : "\u2717 SCADUTA";
 }
 
+// With the check, the signature's own verdict after the certificate's.
 std::string intestazione(const InfoFirma& firma) {
-    return firma.nome + "  [scade " + firma.scade + "  \u00B7  " + verdetto(firma) + "]";
+    const std::string integrita = firma.integrita ? "  \u00B7  " + verdetto_integrita(*firma.integrita) : "";
+    return firma.nome + "  [scade " + firma.scade + "  \u00B7  " + verdetto(firma) + integrita + "]";
 }
 
 void sezione_firmatari(const RisultatoEstrazione& risultato, std::vector<std::string>& righe) {
@@ -46,7 +49,10 @@ void sezione_firmatari(const RisultatoEstrazione& risultato, std::vector<std::st
     for (const GruppoFirmatario& gruppo : gruppi) {
         righe.push_back("");
         righe.push_back("  " + gruppo.intestazione);
-        for (const std::string& documento : gruppo.documenti) righe.push_back("    \u00B7 " + documento);
+        for (const DocumentoFirmato& documento : gruppo.documenti) {
+            righe.push_back("    \u00B7 " + documento.nome);
+            for (const std::string& riga : documento.righe) righe.push_back("        " + riga);
+        }
     }
     righe.push_back("");
     righe.push_back(RIGA_DOPPIA);
@@ -72,6 +78,7 @@ std::vector<std::string> righe_report(const RisultatoEstrazione& risultato,
         std::string testo = riga_file(riga);
         if (!riga.dettaglio.empty()) testo += "   \u2192 " + servizi::forma_leggibile(riga.dettaglio);
         righe.push_back(std::move(testo));
+        for (std::string& marca : righe_marche_file(riga, std::string(11, ' '))) righe.push_back(std::move(marca));
     }
     return righe;
 }

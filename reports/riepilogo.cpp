@@ -7,6 +7,7 @@
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "reports/righe_verifica.h"
 #include "services/forma_leggibile.h"
 
 namespace zomirel::report {
@@ -15,18 +16,27 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
     const RisultatoEstrazione& risultato,
     const std::function<std::string(const InfoFirma&)>& intestazione) {
     // std::string orders by unsigned bytes, which for UTF-8 is code point order.
-    std::map<std::string, std::set<std::string>> gruppi;
+    std::map<std::string, std::set<DocumentoFirmato>> gruppi;
     for (const RigaRisultato& riga : risultato.righe) {
         if (riga.stato != Stato::ESTRATTO) continue;
-        const std::string documento = servizi::forma_leggibile(nome_documento(riga.rel));
-        for (const InfoFirma& firma : riga.firme)
-            gruppi[servizi::forma_leggibile(intestazione(firma))].insert(documento);
+        const std::string nome = servizi::forma_leggibile(nome_documento(riga.rel));
+        for (const InfoFirma& firma : riga.firme) {
+            DocumentoFirmato documento{nome, righe_sotto_firma(firma, "")};
+            for (std::string& linea : documento.righe) linea = servizi::forma_leggibile(linea);
+            gruppi[servizi::forma_leggibile(intestazione(firma))].insert(std::move(documento));
+        }
     }
     std::vector<GruppoFirmatario> elenco;
     elenco.reserve(gruppi.size());
     for (auto& [titolo, documenti] : gruppi)
-        elenco.push_back({titolo, std::vector<std::string>(documenti.begin(), documenti.end())});
+        elenco.push_back({titolo, std::vector<DocumentoFirmato>(documenti.begin(), documenti.end())});
     return elenco;
+}
+
+std::vector<std::string> righe_marche_file(const RigaRisultato& riga, const std::string& rientro) {
+    std::vector<std::string> righe;
+    for (const MarcaTemporale& marca : riga.marche) righe.push_back(rientro + servizi::forma_leggibile(riga_marca(marca)));
+    return righe;
 }
 
 std::string nome_documento(const std::string& rel) {

@@ -386,6 +386,43 @@ TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
     EXPECT_EQ(piu_scuro(205), 255);
 }
 
+// With the check on, the verdicts as in the text report: in each heading,
+// under each document, and under a file's line for its own time-stamps.
+TEST_F(ReportPdf, ReadsBackTheIntegrityVerdicts) {
+    const Integrita integra{StatoIntegrita::INTEGRA, ""};
+    InfoFirma integro = ROSSI;
+    integro.integrita = integra;
+    integro.controfirme = {InfoFirma{"BIANCHI ANNA", true, "01/01/2030",
+                                     Integrita{StatoIntegrita::ALTERATA, "l'impronta indicata nella controfirma non corrisponde"}}};
+    integro.marche = {{"12/03/2024 10:15 UTC", "ZoMirel TSA", integra}};
+    InfoFirma alterato{"\u0141UKASZ NOWAK", false, "01/02/2020"};
+    alterato.integrita = Integrita{StatoIntegrita::ALTERATA, "firma non corrispondente", 1,
+                                   "attenzione: la busta contiene un altro certificato con lo stesso numero di serie"};
+    RigaRisultato marcato = estratto("verbale.txt.tsd", {});
+    marcato.marche = {{"", "Sconosciuto", Integrita{StatoIntegrita::ALTERATA, "impronta dei dati marcati diversa", 0}}};
+
+    const fs::path pdf = scrivi(con({estratto("citt\u00E0.pdf.p7m", {integro, alterato}), marcato}));
+    const std::vector<std::string> lette = righe_compatte(esegui("pdftotext -layout " + citato(pdf) + " -"));
+
+    const std::vector<std::string> attese = {
+        "Firmatari",
+        "(verifica base: certificato non scaduto - non e' validazione legale)",
+        "ROSSI MARIO [scade 31/12/2026 - VALIDA - integra]",
+        "- citt\u00E0.pdf",
+        "controfirma di BIANCHI ANNA: alterata (l'impronta indicata nella controfirma non corrisponde)",
+        "marca temporale del 12/03/2024 10:15 UTC: integra",
+        "?UKASZ NOWAK [scade 01/02/2020 - SCADUTA - alterata: firma non corrispondente]",
+        "- citt\u00E0.pdf",
+        "attenzione: la busta contiene un altro certificato con lo stesso numero di serie",
+        "Dettaglio file",
+        "[ESTRATTO] citt\u00E0.pdf.p7m",
+        "[ESTRATTO] verbale.txt.tsd",
+        "marca temporale: alterata (impronta dei dati marcati diversa)",
+    };
+    ASSERT_GE(lette.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lette.begin() + 3, lette.end()), attese);
+}
+
 // The readable form of the text report, reduced to Latin-1: control
 // characters quoted, stray bytes (U+FFFD there) as "?".
 TEST_F(ReportPdf, UnusualNamesShowInTheirReadableForm) {

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "reports/sostituzione_file.h"
 #include "services/utf8.h"
 #include "tests/reports/cartella_prova.h"
+#include "tests/support/fixtures.h"
 
 namespace zomirel {
 namespace {
@@ -73,6 +76,69 @@ const std::string INTESTAZIONE =
     "ZoMirel \u2014 Report di estrazione\n"
     "======================================================\n"
     "Data:     07/03/2025 09:05:04\n";
+
+// With the check on: each signer's own verdict in its heading, so that the
+// same person's intact and altered documents fall in two groups; under
+// each document the warning, countersignatures and time-stamps of that
+// signature; under a file's line its own time-stamps.
+RisultatoEstrazione risultato_verificato() {
+    const Integrita integra{StatoIntegrita::INTEGRA, ""};
+    InfoFirma bianchi{"BIANCHI ANNA", true, "01/01/2030"};
+    bianchi.integrita = Integrita{StatoIntegrita::ALTERATA, "l'impronta indicata nella controfirma non corrisponde"};
+    InfoFirma rossi_integro = ROSSI;
+    rossi_integro.integrita = integra;
+    InfoFirma rossi_marcato = rossi_integro;
+    rossi_marcato.controfirme = {bianchi};
+    rossi_marcato.marche = {{"12/03/2024 10:15 UTC", "ZoMirel TSA", integra}};
+    InfoFirma rossi_alterato = ROSSI;
+    rossi_alterato.integrita = Integrita{StatoIntegrita::ALTERATA, "firma non corrispondente", 1,
+                                         "attenzione: la busta contiene un altro certificato con lo stesso numero di serie"};
+    InfoFirma sconosciuto = SCONOSCIUTO;
+    sconosciuto.integrita = Integrita{StatoIntegrita::NON_VERIFICABILE, "certificato assente"};
+
+    RigaRisultato marcato = estratto("marcato.txt.tsd", {});
+    marcato.marche = {{"", "Sconosciuto", Integrita{StatoIntegrita::ALTERATA, "impronta dei dati marcati diversa", 0}},
+                      {"01/04/2024 08:00 UTC", "ZoMirel TSA", Integrita{StatoIntegrita::INTEGRA, "", 0}}};
+    return risultato({estratto("a/x.pdf.p7m", {rossi_integro}), estratto("b/x.pdf.p7m", {rossi_integro}),
+                      estratto("contratto.pdf.p7m", {rossi_marcato}), estratto("fattura.xml.p7m", {rossi_alterato}),
+                      estratto("anonimo.pdf.p7m", {sconosciuto}), marcato});
+}
+
+const std::string ATTESO_VERIFICATO =
+    "Estratti: 6\n"
+    "Copiati:  0\n"
+    "Errori:   0\n"
+    "======================================================\n"
+    "\n"
+    "FIRMATARI\n"
+    "(verifica base: certificato non scaduto \u2014 non \u00E8 validazione legale)\n"
+    "------------------------------------------------------\n"
+    "\n"
+    "  ROSSI MARIO  [scade 31/12/2026  \u00B7  \u2713 VALIDA  \u00B7  alterata: firma non corrispondente]\n"
+    "    \u00B7 fattura.xml\n"
+    "        attenzione: la busta contiene un altro certificato con lo stesso numero di serie\n"
+    "\n"
+    "  ROSSI MARIO  [scade 31/12/2026  \u00B7  \u2713 VALIDA  \u00B7  integra]\n"
+    "    \u00B7 contratto.pdf\n"
+    "        controfirma di BIANCHI ANNA: alterata (l'impronta indicata nella controfirma non corrisponde)\n"
+    "        marca temporale del 12/03/2024 10:15 UTC: integra\n"
+    "    \u00B7 x.pdf\n"
+    "\n"
+    "  Sconosciuto  [scade ?  \u00B7  ? n.d.  \u00B7  non verificabile: certificato assente]\n"
+    "    \u00B7 anonimo.pdf\n"
+    "\n"
+    "======================================================\n"
+    "\n"
+    "DETTAGLIO FILE\n"
+    "------------------------------------------------------\n"
+    "[ESTRATTO] a/x.pdf.p7m\n"
+    "[ESTRATTO] b/x.pdf.p7m\n"
+    "[ESTRATTO] contratto.pdf.p7m\n"
+    "[ESTRATTO] fattura.xml.p7m\n"
+    "[ESTRATTO] anonimo.pdf.p7m\n"
+    "[ESTRATTO] marcato.txt.tsd\n"
+    "           marca temporale: alterata (impronta dei dati marcati diversa)\n"
+    "           marca temporale del 01/04/2024 08:00 UTC: integra\n";
 
 struct CasoReport {
     const char* nome;
@@ -197,6 +263,7 @@ std::vector<CasoReport> casi() {
                       "[ERRORE  ] rotto.pdf.p7m   \u2192 Non \u00E8 una busta CAdES valida\n"
                       "[SALTATO ] note.txt\n"
                       "[ESTRATTO] ok.pdf.p7m\n"});
+    elenco.push_back({"con_la_verifica_di_integrita", risultato_verificato(), ATTESO_VERIFICATO});
     return elenco;
 }
 
@@ -267,6 +334,81 @@ TEST_F(ReportTesto, AReplacementThatFailsLeavesNothingBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
 
+// A real batch over an intact, an altered and a time-stamped file: without
+// the check the report is the one it always was; with it, the verdicts.
+TEST_F(ReportTesto, ABatchWithAndWithoutTheIntegrityCheck) {
+    const fs::path origine = cartella / "origine";
+    fs::create_directories(origine);
+    const auto scrivi = [&](const char* nome, const prova::Byte& dati) {
+        std::ofstream(origine / nome, std::ios::binary).write(reinterpret_cast<const char*>(dati.data()),
+                                                                static_cast<std::streamsize>(dati.size()));
+    };
+    const prova::Byte documento = prova::bytes("%PDF-1.7 contratto");
+    const prova::Byte testo = prova::bytes("verbale marcato");
+    scrivi("firmato.pdf.p7m", prova::firma(documento));
+    scrivi("alterato.pdf.p7m", prova::firma_alterata(documento));
+    scrivi("verbale.txt.tsd", prova::time_stamped_data_marcato(testo, {prova::marca_temporale({testo})}));
+
+    const std::string inizio =
+        "Estratti: 3\n"
+        "Copiati:  0\n"
+        "Errori:   0\n"
+        "======================================================\n"
+        "\n"
+        "FIRMATARI\n"
+        "(verifica base: certificato non scaduto \u2014 non \u00E8 validazione legale)\n"
+        "------------------------------------------------------\n";
+    // The rows come in the folder's listing order.
+    const auto dettaglio = [](const RisultatoEstrazione& r) {
+        std::string testo = "DETTAGLIO FILE\n------------------------------------------------------\n";
+        for (const RigaRisultato& riga : r.righe) {
+            testo += "[ESTRATTO] " + riga.rel + "\n";
+            if (!riga.marche.empty()) testo += "           marca temporale del 12/03/2024 10:15 UTC: integra\n";
+        }
+        return testo;
+    };
+    const struct {
+        bool verifica;
+        std::string atteso;
+    } casi[] = {
+        {false, inizio +
+                    "\n"
+                    "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA]\n"
+                    "    \u00B7 alterato.pdf\n"
+                    "    \u00B7 firmato.pdf\n"
+                    "\n"
+                    "======================================================\n"
+                    "\n"},
+        {true, inizio +
+                   "\n"
+                   "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA  \u00B7  alterata: l'impronta indicata "
+                   "nella firma non corrisponde al documento]\n"
+                   "    \u00B7 alterato.pdf\n"
+                   "\n"
+                   "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA  \u00B7  integra]\n"
+                   "    \u00B7 firmato.pdf\n"
+                   "\n"
+                   "======================================================\n"
+                   "\n"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.verifica ? "con la verifica" : "senza la verifica");
+        OpzioniEstrazione opzioni;
+        opzioni.out_dir = (cartella / (caso.verifica ? "con" : "senza")).string();
+        opzioni.verifica_integrita = caso.verifica;
+        const Esito<RisultatoEstrazione> corsa = elabora_cartella(origine, opzioni);
+        ASSERT_TRUE(corsa.ok()) << corsa.errore();
+
+        const Esito<fs::path> scritto = scrivi_report(corsa.valore(), ora_fissa());
+
+        ASSERT_TRUE(scritto.ok()) << scritto.errore();
+        EXPECT_EQ(leggi(scritto.valore()), con_fine_riga(INTESTAZIONE + caso.atteso + dettaglio(corsa.valore())));
+        const bool marcato = std::any_of(corsa.valore().righe.begin(), corsa.valore().righe.end(),
+                                         [](const RigaRisultato& riga) { return !riga.marche.empty(); });
+        EXPECT_EQ(marcato, caso.verifica);
+    }
+}
+
 // A name can neither forge a line of the report nor reach a terminal that
 // shows it raw, nor make the file invalid UTF-8: control characters are
 // quoted and stray bytes show as U+FFFD.
@@ -277,6 +419,9 @@ TEST_F(ReportTesto, UnusualNamesShowInTheirReadableForm) {
         std::vector<std::string> righe_attese;
     };
     const InfoFirma firmatario_con_escape{"ROSSI\x1B]0;titolo\x07 MARIO", true, "31/12/2026"};
+    InfoFirma controfirmato = ROSSI;
+    controfirmato.integrita = Integrita{StatoIntegrita::ALTERATA, "motivo\nfalso"};
+    controfirmato.controfirme = {InfoFirma{"EVA\n  ROSSI MARIO", true, "01/01/2030", Integrita{StatoIntegrita::INTEGRA, ""}}};
     const Caso casi[] = {
         {"a capo nel nome e nel messaggio",
          riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m", "uno\r\ndue"),
@@ -288,6 +433,10 @@ TEST_F(ReportTesto, UnusualNamesShowInTheirReadableForm) {
          estratto("d\xE8\n.pdf.p7m", {firmatario_con_escape}),
          {"  ROSSI\\x1B]0;titolo\\x07 MARIO  [scade 31/12/2026  \u00B7  \u2713 VALIDA]", "    \u00B7 d\uFFFD\\n.pdf",
           "[ESTRATTO] d\uFFFD\\n.pdf.p7m"}},
+        {"controfirmatario e motivo",
+         estratto("c.pdf.p7m", {controfirmato}),
+         {"  ROSSI MARIO  [scade 31/12/2026  \u00B7  \u2713 VALIDA  \u00B7  alterata: motivo\\nfalso]",
+          "        controfirma di EVA\\n  ROSSI MARIO: integra"}},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);

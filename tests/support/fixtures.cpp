@@ -225,6 +225,14 @@ Byte firma(const Byte& documento, const OpzioniFirma& o) {
     return contenuto_bio(uscita.get());
 }
 
+Byte firma_alterata(const Byte& documento, const OpzioniFirma& o) {
+    Byte busta = firma(documento, o);
+    const auto inizio = std::search(busta.begin(), busta.end(), documento.begin(), documento.end());
+    verifica(!documento.empty() && inizio != busta.end(), "documento nella busta");
+    inizio[static_cast<std::ptrdiff_t>(documento.size() / 2)] ^= 0x01;
+    return busta;
+}
+
 Byte cifra(const Byte& documento) {
     static const Certificato destinatario = [] {
         OpzioniCertificato o;

@@ -66,6 +66,10 @@ struct OpzioniFirma {
 // tests that depend on either order assemble the envelope by hand
 // (signed_data, signer_info_seriale, der).
 Byte firma(const Byte& documento, const OpzioniFirma& o = {});
+// The same envelope with one bit of its attached document changed after
+// signing (`o` without streaming, so that the document is in one piece):
+// the document still comes out, and the check calls it altered.
+Byte firma_alterata(const Byte& documento, const OpzioniFirma& o = {});
 // EnvelopedData ContentInfo for the default certificate.
 Byte cifra(const Byte& documento);
 
