@@ -78,6 +78,7 @@ void ZoMirelApp::_go() {
                              .cartella = _sel_dir.value_or(std::filesystem::path()),
                              .out_dir = std::move(*uscita),
                              .copia_altri = pref_flag(_prefs, "copia_altri"),
+                             .verifica_integrita = pref_flag(_prefs, "verifica_integrita"),
                              .cancel_event = cancel_event};
     _elaborando = true;
     _blocca_controlli(true);
@@ -165,6 +166,7 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             .cancel_event = parametri.cancel_event,
             .out_dir = parametri.out_dir,
             .copia_altri = parametri.copia_altri,
+            .verifica_integrita = parametri.verifica_integrita,
         };
         Esito<RisultatoEstrazione> esito = parametri.modo == "files" ? elabora_files(parametri.files, opzioni)
                                                                      : elabora_cartella(parametri.cartella, opzioni);

@@ -23,6 +23,7 @@ struct ParametriCorsa {
     std::filesystem::path cartella;
     std::string out_dir;  // "" for the engine's default beside the source
     bool copia_altri = true;
+    bool verifica_integrita = false;
     // The run's own cancel flag, set on the UI thread.
     std::shared_ptr<const std::atomic<bool>> cancel_event;
 };

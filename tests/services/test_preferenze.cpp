@@ -100,7 +100,7 @@ TEST_F(Preferenze_, ChiaviMancantiPrendonoIlValoreQuandoAssenteENonVengonoAggiun
     for (const char* acceso : {"suono", "notifica", "copia_altri"}) {
         EXPECT_TRUE(pref_flag(record, acceso)) << acceso;
     }
-    for (const char* spento : {"eula_accepted", "apri_auto", "estrai_subito", "chiave_sconosciuta"}) {
+    for (const char* spento : {"eula_accepted", "apri_auto", "estrai_subito", "verifica_integrita", "chiave_sconosciuta"}) {
         EXPECT_FALSE(pref_flag(record, spento)) << spento;
     }
 

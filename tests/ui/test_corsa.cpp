@@ -360,6 +360,40 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     EXPECT_EQ(notifiche(), (std::vector<std::pair<std::string, std::string>>{{"ZoMirel", "0 estratti"}}));
 }
 
+// The setting reaches the batch: with it, every signer of the run carries
+// its verdict; without it (the default), none does.
+TEST_F(Corsa, TheIntegritySettingReachesTheBatch) {
+    Albero albero;
+    const Byte documento = bytes("documento firmato");
+    albero.file("intatto.txt.p7m", busta_piccola());
+    albero.file("alterato.txt.p7m", [&] {
+        const Byte der = firma_alterata(documento);
+        return std::string(der.begin(), der.end());
+    }());
+    for (const bool verifica : {false, true}) {
+        SCOPED_TRACE(verifica ? "with the check" : "without the check");
+        SetUp();
+        scrivi_preferenze(verifica ? R"({"eula_accepted": true, "verifica_integrita": true})"
+                                   : R"({"eula_accepted": true})");
+        ZoMirelApp& app = finestra();
+        app._set_dir(albero.radice());
+        esegui(app);
+
+        ASSERT_TRUE(app._result.has_value());
+        std::vector<std::string> verdetti;
+        for (const RigaRisultato& riga : app._result->righe) {
+            ASSERT_EQ(riga.firme.size(), 1u) << riga.rel;
+            const std::optional<Integrita>& integrita = riga.firme.front().integrita;
+            verdetti.push_back(riga.rel + ": " + (integrita ? std::string(nome_stato_integrita(integrita->stato)) : "-"));
+        }
+        std::sort(verdetti.begin(), verdetti.end());
+        const std::vector<std::string> attesi =
+            verifica ? std::vector<std::string>{"alterato.txt.p7m: alterata", "intatto.txt.p7m: integra"}
+                     : std::vector<std::string>{"alterato.txt.p7m: -", "intatto.txt.p7m: -"};
+        EXPECT_EQ(verdetti, attesi);
+    }
+}
+
 // ---- the summary label of any result ----
 
 TEST_F(Corsa, SummaryLabelTextAndColour) {
