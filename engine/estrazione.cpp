@@ -1,6 +1,8 @@
 #include "engine/estrazione.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/base64.h"
@@ -73,7 +75,20 @@ public:
           verifica_(opzioni.verifica_integrita),
           ultima_cartella_(uscita_) {}
 
+    // A file that needs more memory than the process can have fails alone,
+    // once what it held is released: its row says so and the batch goes on.
     RigaRisultato elabora(const path& file) {
+        try {
+            return elabora_file(file);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        return {Stato::ERRORE, posizione_di(file, root_, uscita_).rel, "Memoria insufficiente per questo file", {},
+                std::nullopt};
+    }
+
+private:
+    RigaRisultato elabora_file(const path& file) {
         Posizione posizione = posizione_di(file, root_, uscita_);
         const std::string nome = file.filename().native();
         RigaRisultato riga{Stato::SALTATO, std::move(posizione.rel), {}, {}, std::nullopt};
@@ -87,7 +102,6 @@ public:
         return riga;
     }
 
-private:
     // Files of one folder follow each other in a walk, so the folder made
     // for the last one is not made again.
     fs::Fallimento prepara_cartella(const path& cartella) {
