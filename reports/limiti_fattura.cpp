@@ -55,7 +55,13 @@ std::optional<std::string> codifica_non_ammessa(std::string_view xml) {
     }
     const std::string_view dichiarata = codifica_dichiarata(xml);
     if (!dichiarata.empty() && !codifica_ascii(dichiarata)) {
-        return "XML non ammesso: codifica non supportata (" + std::string(dichiarata.substr(0, 40)) + ")";
+        // Shown as far as it is a name (XML 1.0 4.3.3): the message goes to the log.
+        std::string nome;
+        for (const char c : dichiarata.substr(0, 40)) {
+            const bool lettera = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            nome += lettera || c == '.' || c == '_' || c == '-' ? c : '?';
+        }
+        return "XML non ammesso: codifica non supportata (" + nome + ")";
     }
     return std::nullopt;
 }

@@ -449,6 +449,8 @@ TEST_F(Anteprima, UnaFatturaOltreILimitiERifiutataPrimaDelParser) {
         {"oltre il limite di dimensione", al_limite + "\n", "Fattura troppo grande per l'anteprima (oltre 32 MiB): "},
         {"UTF-16", utf16, codifica},
         {"UTF-7 dichiarato", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><FatturaElettronica/>", codifica + "UTF-7)"},
+        {"codifica che scriverebbe nel registro caratteri di controllo",
+         "<?xml version=\"1.0\" encoding=\"x\x1B[2J\"?><FatturaElettronica/>", codifica + "x??2J)"},
         {"windows-1252 dichiarato", "<?xml version='1.0' encoding='windows-1252'?><FatturaElettronica>\xE8</FatturaElettronica>",
          ""},
     };
