@@ -31,6 +31,7 @@ Esito<Bytes> contenuto_signed_data(const Bytes& dati, const cms::ContentInfo& in
     return ottetti;
 }
 
+// The nested-envelope test: the octets decode as a ContentInfo of type SignedData.
 bool e_signed_data(Span ottetti, cms::ContentInfo& info) {
     std::string errore;
     return cms::leggi_content_info(ottetti, info, errore) && cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA);
