@@ -191,8 +191,9 @@ public:
     void _show_error(const std::string& messaggio);
     // Writes and opens the PDF report, or the text report when that fails.
     void _apri_report_pdf(const RisultatoEstrazione& risultato);
-    // The invoice's preview in the browser, or the XML itself on failure.
-    void _anteprima_fattura(const std::filesystem::path& xml_path);
+    // The invoice's preview in the browser, or the XML itself on failure,
+    // rendered on a thread of its own; `fine` runs on the UI thread after it.
+    void _anteprima_fattura(const std::filesystem::path& xml_path, std::function<void()> fine);
 
     // --- state ---
     const bool _DND;

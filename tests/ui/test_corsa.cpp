@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QLabel>
@@ -277,6 +278,8 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
     }
 }
 
+// The page is made on a thread of its own, so the window answers meanwhile;
+// the row's button shows that it is busy until then.
 TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     Albero albero;
     albero.file("IT01_FPR01.xml", FATTURA);
@@ -289,11 +292,18 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     ASSERT_EQ(righe.size(), 1u);
     ASSERT_EQ(righe[0]->text(), QStringLiteral("Anteprima"));
     righe[0]->click();
+    // Its end is posted to this thread, which has not run it yet.
+    EXPECT_FALSE(righe[0]->isEnabled());
+    EXPECT_EQ(righe[0]->text(), QStringLiteral("Anteprima\u2026"));
+    ASSERT_TRUE(attendi([&] { return righe[0]->isEnabled(); }));
+    EXPECT_EQ(righe[0]->text(), QStringLiteral("Anteprima"));
 
     const sfs::path anteprima = sfs::temp_directory_path() / "ZoMirel_IT01_FPR01.html";
     std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
     EXPECT_EQ(scrivania_finta.indirizzi,
               std::vector<std::string>{QUrl::fromLocalFile(qs_percorso(anteprima)).toString().toStdString()});
+    EXPECT_EQ(scrivania_finta.fili_indirizzi.size(), 1u);
+    EXPECT_NE(scrivania_finta.fili_indirizzi.front(), std::this_thread::get_id());
     EXPECT_TRUE(scrivania_finta.aperti.empty());
     sfs::remove(anteprima);
 }
