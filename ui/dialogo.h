@@ -22,8 +22,8 @@ private:
 };
 
 // From `ritardo_ms` on, and for as long as `dialogo` exists, user input
-// reaches only `dialogo` and the windows it opens: the rest of the program
-// takes none.
+// reaches only `dialogo`, the windows it opens and their popups: the rest
+// of the program takes none.
 void prendi_input(QWidget* dialogo, int ritardo_ms = 50);
 
 // Whether `dialogo` holds the input grab now.
