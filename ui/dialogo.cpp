@@ -1,5 +1,6 @@
 #include "ui/dialogo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -108,11 +109,21 @@ Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc)
     setWindowIcon(QIcon(qs_percorso(rp("zomirel.ico"))));
 }
 
-// Escape reaches the dialog from whichever of its widgets has the focus,
-// none of which takes it.
+// Escape and Enter reach the dialog from whichever of its widgets has the
+// focus, none of which takes them: Escape closes the dialog, Enter presses
+// the focused button as Space does.
 void Dialogo::keyPressEvent(QKeyEvent* evento) {
     if (chiude_con_esc_ && evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
         close();
+        return;
+    }
+    auto* focalizzato = qobject_cast<QAbstractButton*>(focusWidget());
+    // The keypad's Enter comes with the keypad's modifier.
+    const bool invio = (evento->key() == Qt::Key_Return && evento->modifiers() == Qt::NoModifier) ||
+                       (evento->key() == Qt::Key_Enter && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (invio &&
+        focalizzato != nullptr && focalizzato->isEnabled()) {
+        focalizzato->click();
         return;
     }
     QWidget::keyPressEvent(evento);

@@ -1,7 +1,7 @@
 #pragma once
 // What every dialog of the window shares: a separate window on the card
-// background with the program's icon, Escape to close, and the input grab
-// of the modal ones.
+// background with the program's icon, Escape to close, Enter to press the
+// focused button, and the input grab of the modal ones.
 #include <QString>
 #include <QWidget>
 

@@ -42,6 +42,7 @@ class QTimer;
 namespace zomirel {
 
 class DialogoRecenti;
+class DialogoTermini;
 class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
@@ -216,6 +217,7 @@ public:
     ImmagineToolkit _dz_bg_img;
     std::string _update_url;
     QPointer<DialogoRecenti> _rec_dlg;
+    QPointer<DialogoTermini> _eula_dlg;
 
     // --- widgets ---
     SelettoreSegmentato* seg_lang = nullptr;
