@@ -133,7 +133,7 @@ TEST_F(Termini, EnterAndSpaceOnTheFocusedButtonAccept) {
         QTest::keyClick(dialogo->bottone, tasto, tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 
         const auto salvate = preferenze_salvate();
-        EXPECT_TRUE(salvate.is_object() && salvate.value("eula_accepted", false)) << QTest::toString(tasto);
+        EXPECT_TRUE(salvate.is_object() && salvate.value("eula_accepted", false)) << "tasto " << static_cast<int>(tasto);
         EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
         EXPECT_EQ(terminazioni, 0);
     }
