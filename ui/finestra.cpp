@@ -25,6 +25,7 @@
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
+#include "ui/traduzioni.h"
 #include "ui/vista_risultato.h"
 #include "ui/widget_etichette.h"
 #include "ui/widget_segmenti.h"
@@ -97,6 +98,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
       _opzioni(std::move(opzioni)),
       _posta(std::make_shared<Posta>(this)) {
     imposta_aspetto_chiaro();
+    usa_traduzioni_toolkit(_lang.codice());
     setWindowTitle(QStringLiteral("ZoMirel"));
     resize(LARGHEZZA_INIZIALE, ALTEZZA_INIZIALE);
     setMinimumSize(LARGHEZZA_MINIMA, ALTEZZA_MINIMA);
@@ -155,6 +157,7 @@ void ZoMirelApp::_on_lang(const QString& valore) {
     _lang = valore == QStringLiteral("IT") ? "it" : "en";
     _prefs.imposta("lang", _lang.codice());
     _sp(_prefs);
+    usa_traduzioni_toolkit(_lang.codice());
     _lang_apply();
     // The new texts show at once, not at the next event.
     layout()->activate();
