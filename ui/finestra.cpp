@@ -36,7 +36,6 @@ namespace {
 constexpr int LARGHEZZA_INIZIALE = 580;
 constexpr int ALTEZZA_INIZIALE = 760;
 constexpr int LARGHEZZA_MINIMA = 540;
-constexpr int ALTEZZA_MINIMA = 700;
 // The update badge's round ends.
 constexpr int RAGGIO_BADGE = 11;
 // The terms dialog or the what's-new check, once the loop runs.
@@ -101,7 +100,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
     usa_traduzioni_toolkit(_lang.codice());
     setWindowTitle(QStringLiteral("ZoMirel"));
     resize(LARGHEZZA_INIZIALE, ALTEZZA_INIZIALE);
-    setMinimumSize(LARGHEZZA_MINIMA, ALTEZZA_MINIMA);
+    setMinimumSize(LARGHEZZA_MINIMA, ALTEZZA_MINIMA_FINESTRA);
     QPalette sfondo = palette();
     sfondo.setColor(QPalette::Window, colore(BG.chiaro));
     setPalette(sfondo);
@@ -241,6 +240,8 @@ void ZoMirelApp::_colora_accento() {
 
 void ZoMirelApp::_mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine) {
     etichetta->setPixmap(pixmap_mostrata(immagine, _fattore_scala()));
+    // Never lower than the image, as no label is lower than a line of text.
+    etichetta->setMinimumHeight(std::max(ALTEZZA_MINIMA_ETICHETTA, immagine.mostrata.height()));
 }
 
 double ZoMirelApp::_fattore_scala() const {

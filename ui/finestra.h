@@ -49,6 +49,9 @@ class Posta;
 class SelettoreSegmentato;
 class VistaRisultato;
 
+// The window is never lower than this, nor than its widgets need.
+inline constexpr int ALTEZZA_MINIMA_FINESTRA = 700;
+
 // Whether this build of the toolkit can deliver file drops at all.
 bool trascinamento_disponibile();
 
@@ -254,6 +257,9 @@ public:
     QFrame* sel_card = nullptr;
 
 protected:
+    // After each change of the widgets' sizes, the window's minimum height
+    // follows what they need (layout.cpp).
+    bool event(QEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     // During a run: cancels it and closes once the file in progress is done.
     void closeEvent(QCloseEvent* evento) override;
