@@ -225,7 +225,7 @@ void ZoMirelApp::_colora_accento() {
                                        " QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
                             .arg(qs(PROG_BG.chiaro), qs(_accent)));
     seg_lang->imposta_colori_scelti(_accent, _accent_h);
-    applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10});
+    applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10, .spento_vuoto = true});
     // Disabled, it keeps the accent fill with the toolkit's grey text.
     applica_aspetto(btn_go, {.sfondo = _accent, .hover = _accent_h, .testo = "#FFFFFF", .raggio = 14});
     for (const auto& [indice, pulsante] : _color_btns) {

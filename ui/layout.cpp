@@ -278,9 +278,22 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     btn_file = pulsante(96, 34);
     connect(btn_file, &QPushButton::clicked, this, &ZoMirelApp::_browse_file);
     btn_dir = pulsante(96, 34);
-    applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10});
+    applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro,
+                              .hover = SOFT_H.chiaro,
+                              .testo = TXT.chiaro,
+                              .raggio = 10,
+                              .spento_vuoto = true});
     connect(btn_dir, &QPushButton::clicked, this, &ZoMirelApp::_browse_cartella);
     btn_clear = pulsante(84, 34);
+    // Usable: soft fill and main text; with nothing to clear, or during a
+    // run, the transparent fill and the muted text; the border in both.
+    applica_aspetto(btn_clear, {.sfondo = SOFT.chiaro,
+                                .hover = SOFT_H.chiaro,
+                                .testo = TXT.chiaro,
+                                .raggio = 10,
+                                .bordo = 1,
+                                .colore_bordo = CARD_B.chiaro,
+                                .spento_vuoto = true});
     btn_clear->setEnabled(false);
     connect(btn_clear, &QPushButton::clicked, this, &ZoMirelApp::_pulisci);
     btn_rec = pulsante(120, 34);
@@ -289,7 +302,8 @@ QFrame* ZoMirelApp::_build_drop_zone() {
                               .testo = TXT.chiaro,
                               .raggio = 10,
                               .bordo = 1,
-                              .colore_bordo = CARD_B.chiaro});
+                              .colore_bordo = CARD_B.chiaro,
+                              .spento_vuoto = true});
     connect(btn_rec, &QPushButton::clicked, this, &ZoMirelApp::_apri_recenti);
     btn_rec->hide();
     for (QPushButton* voce : {btn_file, btn_dir, btn_clear, btn_rec}) {

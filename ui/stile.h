@@ -37,7 +37,9 @@ inline constexpr std::string_view COLORE_FOCUS = TXT.chiaro;
 QFont font_px(int pixel, bool grassetto = false, bool sottolineato = false);
 
 // A button's fill, hover fill, text colours, corner and border. Disabled,
-// it keeps its fill and shows `testo_spento`; it never highlights then.
+// it keeps its fill and shows `testo_spento`, or with `spento_vuoto` takes
+// the look of a locked selection control: transparent fill, `MUTED` text,
+// a border of 1 in `CARD_B`. It never highlights then.
 struct AspettoPulsante {
     std::string_view sfondo = TRASPARENTE;
     std::string_view hover = SOFT.chiaro;
@@ -46,6 +48,7 @@ struct AspettoPulsante {
     int raggio = RAGGIO_PREDEFINITO;
     int bordo = 0;
     std::string_view colore_bordo = CARD_B.chiaro;
+    bool spento_vuoto = false;
 };
 void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto);
 

@@ -645,3 +645,50 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
 
 }  // namespace
 }  // namespace zomirel::prova
+
+namespace zomirel::prova {
+namespace {
+
+// The button as the window paints it, over what lies behind it.
+QImage come_dipinto(ZoMirelApp& app, QPushButton* pulsante) {
+    return app.grab(QRect(pulsante->mapTo(&app, QPoint(0, 0)), pulsante->size())).toImage();
+}
+
+// The darkest lightness of the image: its text's, where there is text.
+int piu_scuro(const QImage& immagine) {
+    int minima = 255;
+    for (int y = 0; y < immagine.height(); ++y) {
+        for (int x = 0; x < immagine.width(); ++x) {
+            minima = std::min(minima, immagine.pixelColor(x, y).lightness());
+        }
+    }
+    return minima;
+}
+
+TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
+    const Albero albero;
+    scrivi_preferenze(R"({"recenti": ["/tmp"]})");
+    ZoMirelApp& app = finestra();
+    app._set_dir(albero.radice());
+    QCoreApplication::processEvents();
+    const QColor file_libero = come_dipinto(app, app.btn_file).pixelColor(5, 17);
+
+    app._blocca_controlli(true);
+    for (QPushButton* pulsante : {app.btn_file, app.btn_dir, app.btn_clear, app.btn_rec}) {
+        SCOPED_TRACE(pulsante->text().toStdString());
+        ASSERT_FALSE(pulsante->isEnabled());
+        const QImage immagine = come_dipinto(app, pulsante);
+        // Inside the border: the drop zone's own fill shows through.
+        EXPECT_EQ(immagine.pixelColor(5, immagine.height() / 2), colore(CARD2.chiaro));
+        EXPECT_EQ(immagine.pixelColor(0, immagine.height() / 2), colore(CARD_B.chiaro));
+        EXPECT_GE(piu_scuro(immagine), colore(MUTED.chiaro).lightness() - 8);
+    }
+
+    app._blocca_controlli(false);
+    EXPECT_EQ(file_libero, colore(app._accent));
+    EXPECT_EQ(come_dipinto(app, app.btn_file).pixelColor(5, 17), file_libero);
+    EXPECT_EQ(come_dipinto(app, app.btn_clear).pixelColor(5, 17), colore(SOFT.chiaro));
+}
+
+}  // namespace
+}  // namespace zomirel::prova
