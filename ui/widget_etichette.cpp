@@ -122,7 +122,8 @@ void EtichettaAvvolta::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     QTextLayout impaginato;
     const QSizeF occupato = disponi(impaginato, larghezza_a_capo_ > 0 ? larghezza_a_capo_ : area.width());
-    const qreal cima = area.top() + (area.height() - occupato.height()) / 2;
+    const qreal cima =
+        allineamento_ & Qt::AlignTop ? area.top() : area.top() + (area.height() - occupato.height()) / 2;
     for (int i = 0; i < impaginato.lineCount(); ++i) {
         const QTextLine riga = impaginato.lineAt(i);
         const qreal libero = area.width() - riga.naturalTextWidth();

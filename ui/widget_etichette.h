@@ -32,8 +32,9 @@ protected:
 
 // A label whose lines are broken at `larghezza_a_capo` pixels, or at its
 // own width when that is 0, between words where it can and inside a word (a
-// long path) where it must; each line aligned as `allineamento` says, the
-// line feeds of the text kept. Never lower than the window's other labels,
+// long path) where it must; each line aligned as `allineamento` says (the
+// lines centred in height, or at the top with Qt::AlignTop), the line feeds
+// of the text kept. Never lower than the window's other labels,
 // nor than its text; empty, it keeps the height of one line.
 class EtichettaAvvolta : public QLabel {
     Q_OBJECT
