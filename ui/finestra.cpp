@@ -21,6 +21,7 @@
 #include "services/impostazioni_build.h"
 #include "services/log.h"
 #include "services/risorse.h"
+#include "ui/anello_focus.h"
 #include "ui/posta.h"
 #include "ui/stile.h"
 #include "ui/tema.h"
@@ -97,6 +98,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
       _opzioni(std::move(opzioni)),
       _posta(std::make_shared<Posta>(this)) {
     imposta_aspetto_chiaro();
+    segui_anello_focus();
     usa_traduzioni_toolkit(_lang.codice());
     setWindowTitle(QStringLiteral("ZoMirel"));
     resize(LARGHEZZA_INIZIALE, ALTEZZA_INIZIALE);
@@ -225,6 +227,7 @@ void ZoMirelApp::_colora_accento() {
                                        " QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
                             .arg(qs(PROG_BG.chiaro), qs(_accent)));
     seg_lang->imposta_colori_scelti(_accent, _accent_h);
+    colora_anello(this, colore(_accent));
     applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10, .spento_vuoto = true});
     // Disabled, it keeps the accent fill with the toolkit's grey text.
     applica_aspetto(btn_go, {.sfondo = _accent, .hover = _accent_h, .testo = "#FFFFFF", .raggio = 14});

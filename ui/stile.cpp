@@ -30,16 +30,16 @@ void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto) {
                                ? QStringLiteral("background-color: %1; color: %2; border: %3;")
                                      .arg(qs(TRASPARENTE), qs(MUTED.chiaro), bordo_css(1, CARD_B.chiaro))
                                : QStringLiteral("color: %1;").arg(qs(aspetto.testo_spento));
-    // The keyboard focus shows as a ring on the button's own rounded border,
-    // in place of the style's square frame.
+    // No square focus frame: the keyboard focus shows as a ring on the
+    // button's rounded border (anello_focus.cpp).
     pulsante->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: %3;"
                                            " border-radius: %4px; padding: 0px; outline: none; }"
                                            " QPushButton:hover:!disabled { background-color: %5; }"
-                                           " QPushButton:disabled { %6 }"
-                                           " QPushButton:focus { border: %7; }")
+                                           " QPushButton:disabled { %6 }")
                                 .arg(qs(aspetto.sfondo), qs(aspetto.testo), bordo_css(aspetto.bordo, aspetto.colore_bordo))
                                 .arg(aspetto.raggio)
-                                .arg(qs(aspetto.hover), spento, bordo_css(2, COLORE_FOCUS)));
+                                .arg(qs(aspetto.hover), spento));
+    pulsante->setProperty("raggio_anello", aspetto.raggio);
 }
 
 void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfondo, int raggio, int bordo,

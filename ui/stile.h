@@ -30,8 +30,6 @@ inline constexpr int LARGHEZZA_PULSANTE_PREDEFINITA = 140;
 inline constexpr int ALTEZZA_MINIMA_ETICHETTA = 28;
 
 inline constexpr std::string_view TRASPARENTE = "transparent";
-// The ring around the control that has the keyboard focus.
-inline constexpr std::string_view COLORE_FOCUS = TXT.chiaro;
 
 // The application's default family at `pixel` pixels.
 QFont font_px(int pixel, bool grassetto = false, bool sottolineato = false);
