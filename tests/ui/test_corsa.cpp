@@ -692,3 +692,23 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
 
 }  // namespace
 }  // namespace zomirel::prova
+
+namespace zomirel::prova {
+namespace {
+
+TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
+    ZoMirelApp& app = finestra();
+    for (const char* lingua : {"IT", "EN"}) {
+        app._on_lang(lingua);
+        app._show_result(RisultatoEstrazione{});
+        const QList<QPushButton*> pulsanti = app.btn_row->findChildren<QPushButton*>();
+        ASSERT_EQ(pulsanti.size(), 4);
+        for (QPushButton* pulsante : pulsanti) {
+            const int testo = pulsante->fontMetrics().horizontalAdvance(pulsante->text());
+            EXPECT_GE(pulsante->width() - testo, 2 * 6) << pulsante->text().toStdString() << " " << pulsante->width();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zomirel::prova
