@@ -58,6 +58,7 @@ DialogoNovita::DialogoNovita(const std::vector<VoceNovita>& voci, const std::str
     scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scorrimento->viewport()->setAutoFillBackground(false);
     scorrimento->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    applica_barra_sottile(scorrimento);
     auto* righe = new QWidget;
     righe->setObjectName(QStringLiteral("novita_righe"));
     righe->setStyleSheet(QStringLiteral("#novita_righe { background: transparent; }"));

@@ -168,6 +168,7 @@ QFrame* ZoMirelApp::_build_status_card() {
     docs_list->setWidgetResizable(true);
     docs_list->setFrameShape(QFrame::NoFrame);
     applica_riquadro(docs_list, "docs_list", CARD2.chiaro, 10, 1, CARD_B.chiaro);
+    applica_barra_sottile(docs_list);
     auto* righe_docs = new QWidget;
     righe_docs->setObjectName(QStringLiteral("docs_righe"));
     righe_docs->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));

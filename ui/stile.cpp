@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace zomirel {
 
@@ -17,6 +19,9 @@ QFont font_px(int pixel, bool grassetto, bool sottolineato) {
 }
 
 namespace {
+
+// The scroll bar's width, its handle 2 narrower.
+constexpr int LARGHEZZA_BARRA = 8;
 
 QString bordo_css(int larghezza, std::string_view colore_bordo) {
     return larghezza > 0 ? QStringLiteral("%1px solid %2").arg(larghezza).arg(qs(colore_bordo))
@@ -49,6 +54,19 @@ void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfon
     riquadro->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: %3; border-radius: %4px; }")
                                 .arg(QString::fromLatin1(nome), qs(sfondo), bordo_css(bordo, colore_bordo))
                                 .arg(raggio));
+}
+
+void applica_barra_sottile(QScrollArea* area) {
+    area->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 4px 2px 4px 0px; }"
+                       " QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }"
+                       " QScrollBar::handle:vertical:hover { background: %4; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(LARGHEZZA_BARRA)
+            .arg(qs(CARD_B.chiaro))
+            .arg((LARGHEZZA_BARRA - 2) / 2)
+            .arg(qs(MUTED.chiaro)));
 }
 
 void colora_testo(QLabel* etichetta, std::string_view colore_testo) {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace zomirel {
@@ -54,6 +55,10 @@ void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto);
 // alone, so that its children keep their own looks.
 void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfondo, int raggio, int bordo = 0,
                       std::string_view colore_bordo = CARD_B.chiaro);
+
+// The window's vertical scroll bars: thin, rounded, without arrows, on
+// whatever lies behind them.
+void applica_barra_sottile(QScrollArea* area);
 
 // The label's text colour.
 void colora_testo(QLabel* etichetta, std::string_view colore_testo);

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -649,9 +650,9 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
 namespace zomirel::prova {
 namespace {
 
-// The button as the window paints it, over what lies behind it.
-QImage come_dipinto(ZoMirelApp& app, QPushButton* pulsante) {
-    return app.grab(QRect(pulsante->mapTo(&app, QPoint(0, 0)), pulsante->size())).toImage();
+// The widget as the window paints it, over what lies behind it.
+QImage come_dipinto(ZoMirelApp& app, QWidget* widget) {
+    return app.grab(QRect(widget->mapTo(&app, QPoint(0, 0)), widget->size())).toImage();
 }
 
 // The darkest lightness of the image: its text's, where there is text.
@@ -708,6 +709,24 @@ TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
             EXPECT_GE(pulsante->width() - testo, 2 * 6) << pulsante->text().toStdString() << " " << pulsante->width();
         }
     }
+}
+
+TEST_F(Corsa, TheDocumentsListScrollsWithAThinRoundedBarWithoutArrows) {
+    RisultatoEstrazione risultato;
+    for (int i = 0; i < 40; ++i) {
+        RigaRisultato riga;
+        riga.stato = Stato::COPIATO;
+        riga.out_path = "/tmp/d" + std::to_string(i) + ".txt";
+        risultato.righe.push_back(riga);
+    }
+    ZoMirelApp& app = finestra();
+    app._show_result(risultato);
+    QCoreApplication::processEvents();
+    QScrollBar* barra = app.docs_list->verticalScrollBar();
+    ASSERT_TRUE(barra->isVisible());
+    EXPECT_EQ(barra->width(), 8);
+    // No arrows: nothing in it darker than the muted text.
+    EXPECT_GE(piu_scuro(come_dipinto(app, barra)), colore(MUTED.chiaro).lightness() - 8);
 }
 
 }  // namespace

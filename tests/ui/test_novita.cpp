@@ -222,6 +222,10 @@ TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) 
         ASSERT_NE(dialogo, nullptr);
         EXPECT_EQ(dialogo->width(), 480);
         EXPECT_EQ(tutto_in_vista(dialogo), !caso.scorre);
+        if (caso.scorre) {
+            // Thin, as every scroll bar of the window.
+            EXPECT_EQ(dialogo->findChild<QScrollArea*>()->verticalScrollBar()->width(), 8);
+        }
         EXPECT_EQ(dialogo->height(), caso.scorre ? 560 : dialogo->altezza());
         EXPECT_LE(dialogo->height(), 560);
         for (QLabel* etichetta : dialogo->findChildren<QLabel*>(QStringLiteral("testo_puntino"))) {
