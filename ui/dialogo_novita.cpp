@@ -27,6 +27,8 @@ QWidget* riga_puntino(const std::string& puntino, std::string_view accento) {
     auto* disposizione = riga_nuda(riga);
     QLabel* spunta = etichetta(12, true, accento, QStringLiteral("\u2713"));
     spunta->setFixedWidth(18);
+    // As high as the bullet's first line, so that one-line bullets are spaced as one line.
+    spunta->setMinimumHeight(spunta->fontMetrics().height());
     spunta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     disposizione->addWidget(spunta, 0, Qt::AlignTop);
     // Its first line level with the tick; as high as its lines.

@@ -88,7 +88,9 @@ int EtichettaAvvolta::altezza_a(int larghezza) const {
     QTextLayout impaginato;
     const QSizeF occupato = disponi(impaginato, std::max(1, larghezza - margini.left() - margini.right()));
     const int testo = std::max(static_cast<int>(std::ceil(occupato.height())), fontMetrics().height());
-    return std::max(testo + margini.top() + margini.bottom(), ALTEZZA_MINIMA_ETICHETTA);
+    // Lines from the top need no room around them: such a label is as high as they are.
+    const int piano = allineamento_ & Qt::AlignTop ? 0 : ALTEZZA_MINIMA_ETICHETTA;
+    return std::max(testo + margini.top() + margini.bottom(), piano);
 }
 
 QSize EtichettaAvvolta::sizeHint() const {

@@ -34,8 +34,9 @@ protected:
 // own width when that is 0, between words where it can and inside a word (a
 // long path) where it must; each line aligned as `allineamento` says (the
 // lines centred in height, or at the top with Qt::AlignTop), the line feeds
-// of the text kept. Never lower than the window's other labels,
-// nor than its text; empty, it keeps the height of one line.
+// of the text kept. Never lower than its text, nor, unless its lines start
+// at the top, than the window's other labels; empty, it keeps the height
+// of one line.
 class EtichettaAvvolta : public QLabel {
     Q_OBJECT
 public:

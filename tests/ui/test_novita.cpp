@@ -232,7 +232,7 @@ TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) 
             // A one-line bullet takes one line, a long one as many as it wraps to.
             const int riga = etichetta->fontMetrics().height();
             if (etichetta->text().size() < 20) {
-                EXPECT_EQ(etichetta->height(), std::max(ALTEZZA_MINIMA_ETICHETTA, riga));
+                EXPECT_EQ(etichetta->height(), riga);
             } else {
                 EXPECT_GE(etichetta->height(), 4 * riga);
             }
@@ -247,9 +247,10 @@ TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) 
     }
 }
 
-TEST_F(DialogoDelleNovita, TwelveBulletsStayAt560) {
+TEST_F(DialogoDelleNovita, TwelveTwoLineBulletsStayAt560) {
     ZoMirelApp& app = finestra();
-    VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, "puntino")}}};
+    const std::string due_righe = CHANGELOG()[0].puntini.at("it")[3];
+    VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, due_righe)}}};
     app._show_changelog({voce});
 
     DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);
