@@ -42,11 +42,15 @@ class QTimer;
 namespace zomirel {
 
 class DialogoRecenti;
+class DialogoTermini;
 class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
 class SelettoreSegmentato;
 class VistaRisultato;
+
+// The window is never lower than this, nor than its widgets need.
+inline constexpr int ALTEZZA_MINIMA_FINESTRA = 700;
 
 // Whether this build of the toolkit can deliver file drops at all.
 bool trascinamento_disponibile();
@@ -217,6 +221,7 @@ public:
     ImmagineToolkit _dz_bg_img;
     std::string _update_url;
     QPointer<DialogoRecenti> _rec_dlg;
+    QPointer<DialogoTermini> _eula_dlg;
 
     // --- widgets ---
     SelettoreSegmentato* seg_lang = nullptr;
@@ -253,6 +258,9 @@ public:
     QFrame* sel_card = nullptr;
 
 protected:
+    // After each change of the widgets' sizes, the window's minimum height
+    // follows what they need (layout.cpp).
+    bool event(QEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     // During a run: cancels it and closes once the file in progress is done.
     void closeEvent(QCloseEvent* evento) override;

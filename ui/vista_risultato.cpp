@@ -51,18 +51,19 @@ constexpr int RAGGIO_AZIONE = 8;
 struct VoceRisultato {
     const char* chiave;
     int larghezza;
+    int pixel;      // the font: a step smaller where the width is tight for the text
     bool primario;  // filled with the accent
     std::function<void(const AzioniRisultato&, const RisultatoEstrazione&)> azione;
 };
 
 const std::vector<VoceRisultato>& voci_risultato() {
     static const std::vector<VoceRisultato> voci{
-        {"open_", 112, true,
+        {"open_", 112, 12, true,
          [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.percorso_uscita); }},
-        {"src", 84, false,
+        {"src", 84, 11, false,
          [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.cartella_origine); }},
-        {"rep", 74, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report(r); }},
-        {"rep_pdf", 96, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report_pdf(r); }},
+        {"rep", 74, 12, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report(r); }},
+        {"rep_pdf", 96, 12, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report_pdf(r); }},
     };
     return voci;
 }
@@ -190,7 +191,7 @@ void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risult
     svuota_pulsanti();
     auto* riga = static_cast<QHBoxLayout*>(riga_pulsanti_->layout());
     for (const VoceRisultato& voce : voci_risultato()) {
-        QPushButton* bottone = pulsante(voce.larghezza, 32, 12);
+        QPushButton* bottone = pulsante(voce.larghezza, 32, voce.pixel);
         bottone->setText(qs(testo(aspetto.lang, voce.chiave)));
         applica_aspetto(bottone, voce.primario ? aspetto_primario(aspetto) : ASPETTO_SECONDARIO);
         QObject::connect(bottone, &QPushButton::clicked, bottone,
