@@ -16,6 +16,8 @@ n_cartelle=100
 kb=10
 n_openssl=300          # the openssl loop runs on this many files, scaled to n_file
 grande=$((1 << 30))    # bytes of the large envelope's document
+annidata=$((200 << 20)) # bytes of the document signed many times over,
+livelli=17             # in this many envelopes, each content in segments
 
 die() { echo "bench: $*" >&2; exit 1; }
 
@@ -34,7 +36,7 @@ genera="$build_dir/bench/genera_albero"
 misura="$build_dir/bench/misura_estrazione"
 
 # Tree, envelope and every output live on the same file system.
-necessari_kib=$(( (3 * grande + 4 * n_file * kb * 1024 * 2) / 1024 ))
+necessari_kib=$(( (3 * grande + 3 * annidata + 4 * n_file * kb * 1024 * 2) / 1024 ))
 liberi_kib=$(df -Pk /tmp | awk 'NR == 2 { print $4 }')
 [ "$liberi_kib" -ge "$necessari_kib" ] || die "spazio libero insufficiente in /tmp: $liberi_kib KiB, ne servono $necessari_kib"
 ws=$(mktemp -d /tmp/zomirel-bench.XXXXXX)
@@ -47,11 +49,15 @@ albero="$ws/albero"
 albero_firmatari="$ws/albero_firmatari"
 cartella_grande="$ws/grande"
 busta_grande="$cartella_grande/grande.bin.p7m"
-echo "Generazione: due alberi di $n_file file firmati da ~$kb KiB in $n_cartelle cartelle (1 firmatario; uno per file), una busta DER da $grande byte ..."
+cartella_annidata="$ws/annidata"
+busta_annidata="$cartella_annidata/annidata.bin.p7m"
+echo "Generazione: due alberi di $n_file file firmati da ~$kb KiB in $n_cartelle cartelle (1 firmatario; uno per file), una busta DER da $grande byte, un documento da $annidata byte in $livelli buste ..."
 "$genera" albero "$albero" --file "$n_file" --kb "$kb" --cartelle "$n_cartelle"
 "$genera" albero "$albero_firmatari" --file "$n_file" --kb "$kb" --cartelle "$n_cartelle" --firmatari "$n_file"
 mkdir "$cartella_grande"
 "$genera" grande "$grande" "$busta_grande"
+mkdir "$cartella_annidata"
+"$genera" annidata "$annidata" "$livelli" "$busta_annidata"
 
 # The openssl subset, spread over the folders; its input form is decided now,
 # outside the timed loop.
@@ -84,6 +90,7 @@ c_find()       { find "$albero" -type f | wc -l >/dev/null; }
 c_analizza()   { "$misura" analizza "$albero" >"$ws/interno"; }
 c_cp_grande()  { mkdir "$1"; /usr/bin/time -f %M -o "$ws/rss" cp "$busta_grande" "$1/"; }
 c_estrai_grande() { /usr/bin/time -f %M -o "$ws/rss" "$misura" estrai "$cartella_grande" "$1" >"$ws/interno"; }
+c_estrai_annidata() { /usr/bin/time -f %M -o "$ws/rss" "$misura" estrai "$cartella_annidata" "$1" >"$ws/interno"; }
 
 # --- timing ----------------------------------------------------------------------
 
@@ -148,6 +155,9 @@ verifica_estrazione() {
   riga=$("$misura" estrai "$cartella_grande" "$ws/verifica") || die "la busta grande non è estratta: $riga"
   [ "$(stat -c %s "$ws/verifica/grande.bin")" -eq "$grande" ] || die "documento grande di dimensione errata"
   rm -rf "$ws/verifica"
+  riga=$("$misura" estrai "$cartella_annidata" "$ws/verifica") || die "il documento annidato non è estratto: $riga"
+  [ "$(stat -c %s "$ws/verifica/annidata.bin")" -eq "$annidata" ] || die "documento annidato di dimensione errata"
+  rm -rf "$ws/verifica"
 }
 
 echo "Verifica dell'estrazione ..."
@@ -156,6 +166,7 @@ echo "Misure: $ripetizioni ripetizioni alternate dopo un giro di riscaldamento .
 confronta cp_albero estrai estrai_verifica estrai_firmatari estrai_verifica_firmatari openssl
 confronta find analizza
 confronta cp_grande estrai_grande
+confronta estrai_annidata
 
 # --- table -------------------------------------------------------------------------
 
@@ -174,6 +185,9 @@ t_cp_grande=$(m cp_grande); t_grande=$(m estrai_grande); ti_grande=$(mi estrai_g
 rss_cp_mib=$(awk -v k="$(mediana <<<"${rss[cp_grande]}")" 'BEGIN { printf "%.1f", k / 1024 }')
 rss_grande_mib=$(awk -v k="$(mediana <<<"${rss[estrai_grande]}")" 'BEGIN { printf "%.1f", k / 1024 }')
 file_mib=$(awk -v b="$(stat -c %s "$busta_grande")" 'BEGIN { printf "%.1f", b / 1048576 }')
+t_annidata=$(m estrai_annidata)
+rss_annidata_mib=$(awk -v k="$(mediana <<<"${rss[estrai_annidata]}")" 'BEGIN { printf "%.1f", k / 1024 }')
+documento_annidato_mib=$(awk -v b="$annidata" 'BEGIN { printf "%.1f", b / 1048576 }')
 
 echo
 echo "Mediane di $ripetizioni esecuzioni (secondi). 'processo' = tempo del processo"
@@ -191,6 +205,7 @@ printf '%-44s %12.3f\n' "find albero -type f | wc -l" "$t_find"
 printf '%-44s %12.3f %12.3f\n' "analizza_cartella albero" "$t_analizza" "$ti_analizza"
 printf '%-44s %12.3f\n' "cp busta da $file_mib MiB" "$t_cp_grande"
 printf '%-44s %12.3f %12.3f\n' "elabora_cartella busta da $file_mib MiB" "$t_grande" "$ti_grande"
+printf '%-44s %12.3f\n' "elabora_cartella $livelli buste a segmenti" "$t_annidata"
 echo
 printf '%-44s %12s %12s %12s\n' "rapporto" "processo" "chiamata" "obiettivo"
 printf '%-44s %12s %12s %12s\n' "estrazione / cp -r" "$(rapporto "$t_estrai" "$t_cp")" "$(rapporto "$ti_estrai" "$t_cp")" "<= 1.5"
@@ -204,3 +219,5 @@ printf '%-44s %12s %12s %12s\n' "busta grande / cp" "$(rapporto "$t_grande" "$t_
 echo
 printf 'RSS massimo: estrazione della busta %s MiB, cp %s MiB, file %s MiB (RSS / file = %s; obiettivo <= ~1)\n' \
   "$rss_grande_mib" "$rss_cp_mib" "$file_mib" "$(rapporto "$rss_grande_mib" "$file_mib")"
+printf 'RSS massimo: documento da %s MiB in %s buste a segmenti %s MiB (RSS / documento = %s; obiettivo <= ~3)\n' \
+  "$documento_annidato_mib" "$livelli" "$rss_annidata_mib" "$(rapporto "$rss_annidata_mib" "$documento_annidato_mib")"

@@ -13,6 +13,12 @@
 //     The signature is a dummy: signing a gigabyte would measure the
 //     generator, not the extraction.
 //
+//   genera_albero annidata SIZE LEVELS FILE
+//     LEVELS SignedData envelopes nested inside one another around a
+//     document of SIZE bytes, each level's content a constructed OCTET
+//     STRING of 64 KiB segments with indefinite lengths, as a streaming
+//     signer writes it; streamed, so memory stays small whatever SIZE is.
+//
 // Signers are throw-away EC P-256 keys with self-signed certificates, made
 // afresh on every run.
 // pem.h first: cms.h declares the PEM functions of CMS only after it.
@@ -243,6 +249,110 @@ void genera_grande(std::uint64_t dimensione, const fs::path& dove) {
     if (!out) fallisci("scrittura di " + dove.string());
 }
 
+// --- nested envelopes with segmented contents --------------------------------
+
+// Where bytes go: the file, or the content of an enclosing level.
+class Uscita {
+public:
+    virtual ~Uscita() = default;
+    virtual void scrivi(const std::uint8_t* dati, std::size_t n) = 0;
+    void scrivi(const Bytes& b) { scrivi(b.data(), b.size()); }
+};
+
+class UscitaFile : public Uscita {
+public:
+    explicit UscitaFile(std::ofstream& out) : out_(out) {}
+    void scrivi(const std::uint8_t* dati, std::size_t n) override {
+        out_.write(reinterpret_cast<const char*>(dati), static_cast<std::streamsize>(n));
+    }
+
+private:
+    std::ofstream& out_;
+};
+
+// The contents of a constructed OCTET STRING (X.690 8.7.3.2): the bytes
+// written, cut into primitive segments, then the end-of-contents octets.
+class Segmenti : public Uscita {
+public:
+    static constexpr std::size_t SEGMENTO = 64 * 1024;
+
+    explicit Segmenti(Uscita& sotto) : sotto_(sotto) { pieno_.reserve(SEGMENTO); }
+    void scrivi(const std::uint8_t* dati, std::size_t n) override {
+        while (n > 0) {
+            const std::size_t quanti = std::min(n, SEGMENTO - pieno_.size());
+            pieno_.insert(pieno_.end(), dati, dati + quanti);
+            dati += quanti;
+            n -= quanti;
+            if (pieno_.size() == SEGMENTO) svuota();
+        }
+    }
+    void chiudi() {
+        if (!pieno_.empty()) svuota();
+        sotto_.scrivi(FINE);
+    }
+
+    static inline const Bytes FINE{0x00, 0x00};
+
+private:
+    void svuota() {
+        sotto_.scrivi(intestazione(OCTET_STRING, pieno_.size()));
+        sotto_.scrivi(pieno_);
+        pieno_.clear();
+    }
+
+    Uscita& sotto_;
+    Bytes pieno_;
+};
+
+// One level up to its eContent's segments, all of indefinite length:
+// ContentInfo, [0], SignedData { version, digestAlgorithms,
+// encapContentInfo { data, [0] OCTET STRING (constructed) ...
+Bytes apertura_livello() {
+    const Bytes indefinita{0x80};
+    return concatena({{SEQUENCE}, indefinita, tlv(OID, OID_SIGNED_DATA), {CONTESTO_0}, indefinita, {SEQUENCE},
+                      indefinita, tlv(INTEGER, {1}), tlv(SET, tlv(SEQUENCE, tlv(OID, OID_SHA256))), {SEQUENCE},
+                      indefinita, tlv(OID, OID_DATA), {CONTESTO_0}, indefinita, {OCTET_STRING | 0x20}, indefinita});
+}
+
+// ... and after the segments: the ends of [0] and encapContentInfo, the
+// certificate and the signer, the ends of SignedData, [0] and ContentInfo.
+Bytes chiusura_livello(const X509* cert) {
+    const Bytes& fine = Segmenti::FINE;
+    return concatena({fine, fine, tlv(CONTESTO_0, der_di(cert, i2d_X509)), tlv(SET, signer_info(cert)), fine, fine,
+                      fine});
+}
+
+void genera_annidata(std::uint64_t dimensione, std::size_t livelli, const fs::path& dove) {
+    const Firmatario firmatario = nuovo_firmatario(1);
+    std::ofstream out(dove, std::ios::binary | std::ios::trunc);
+    if (!out) fallisci("apertura di " + dove.string());
+    UscitaFile file(out);
+    // Each level is written into the segments of the one around it.
+    std::vector<std::unique_ptr<Segmenti>> aperti;
+    for (std::size_t k = 0; k < livelli; ++k) {
+        Uscita& sopra = aperti.empty() ? static_cast<Uscita&>(file) : *aperti.back();
+        sopra.scrivi(apertura_livello());
+        aperti.push_back(std::make_unique<Segmenti>(sopra));
+    }
+    Casuale caso(7);
+    Bytes blocco(1 << 20);
+    for (std::uint64_t resta = dimensione; resta > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(resta, blocco.size()));
+        caso.riempi(blocco.data(), n);
+        aperti.back()->scrivi(blocco.data(), n);
+        resta -= n;
+    }
+    const Bytes chiusura = chiusura_livello(firmatario.certificato.get());
+    while (!aperti.empty()) {
+        aperti.back()->chiudi();
+        aperti.pop_back();
+        Uscita& sopra = aperti.empty() ? static_cast<Uscita&>(file) : *aperti.back();
+        sopra.scrivi(chiusura);
+    }
+    out.close();
+    if (!out) fallisci("scrittura di " + dove.string());
+}
+
 // --- command line ------------------------------------------------------------
 
 std::uint64_t numero(std::string_view testo) {
@@ -263,13 +373,20 @@ std::uint64_t numero(std::string_view testo) {
 
 int uso() {
     std::cerr << "uso: genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--firmatari K] [--seme X]\n"
-                 "     genera_albero grande SIZE FILE\n";
+                 "     genera_albero grande SIZE FILE\n"
+                 "     genera_albero annidata SIZE LEVELS FILE\n";
     return 2;
 }
 
 int esegui(const std::vector<std::string_view>& arg) {
     if (arg.size() == 3 && arg[0] == "grande") {
         genera_grande(numero(arg[1]), fs::path(arg[2]));
+        return 0;
+    }
+    if (arg.size() == 4 && arg[0] == "annidata") {
+        const std::uint64_t livelli = numero(arg[2]);
+        if (livelli == 0) return uso();
+        genera_annidata(numero(arg[1]), static_cast<std::size_t>(livelli), fs::path(arg[3]));
         return 0;
     }
     if (arg.size() < 2 || arg[0] != "albero" || arg.size() % 2 != 0) return uso();

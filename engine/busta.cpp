@@ -15,22 +15,9 @@ bool leggi_ottetti(const Bytes& campo, Bytes& out) {
     return lettore.leggi_elemento(stringa) && ber::ottetti(stringa, out, campo);
 }
 
-// A document that is itself a SignedData is unwrapped in turn; anything
-// else, or an inner envelope that fails, is the document as it stands.
-Bytes documento_annidato(const Bytes& ottetti, int profondita, BusteAttraversate* attraversate) {
-    cms::ContentInfo info;
-    std::string errore;
-    if (!cms::leggi_content_info(ottetti.vista, info, errore) ||
-        !cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA)) {
-        return ottetti;
-    }
-    Esito<Bytes> interno = _estrai_contenuto(ottetti, profondita + 1, attraversate);
-    return interno.ok() ? std::move(interno).valore() : ottetti;
-}
-
-// RFC 5652 5.2: the document is the eContent of encapContentInfo.
-Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& info, int profondita,
-                                   BusteAttraversate* attraversate) {
+// RFC 5652 5.2: the octets of the eContent of encapContentInfo, joined
+// into one buffer when the content is segmented; views of `dati` otherwise.
+Esito<Bytes> contenuto_signed_data(const Bytes& dati, const cms::ContentInfo& info) {
     cms::SignedData firmati;
     std::string errore;
     if (!info.contenuto) return Errore{"Busta non leggibile (SignedData): contenuto assente"};
@@ -41,8 +28,38 @@ Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& in
         return Errore{"Contenuto non leggibile in questo file"};
     }
     if (ottetti.vista.empty()) return Errore{"Contenuto vuoto o non valido"};
-    if (attraversate) attraversate->push_back({dati, ottetti});
-    return documento_annidato(ottetti, profondita, attraversate);
+    return ottetti;
+}
+
+// The nested-envelope test: the octets decode as a ContentInfo of type SignedData.
+bool e_signed_data(Span ottetti, cms::ContentInfo& info) {
+    std::string errore;
+    return cms::leggi_content_info(ottetti, info, errore) && cms::stesso_oid(info.tipo, cms::OID_SIGNED_DATA);
+}
+
+// A document that is itself a SignedData is unwrapped in turn, level after
+// level; anything else, or an inner envelope that fails, is the document as
+// it stands. Each level is let go as soon as the next one is formed, so that
+// a document signed many times over, each content joined from segments,
+// needs two of its levels in memory at once, not all of them; the levels
+// that `attraversate` records stay, as it keeps them for the signers' check.
+Bytes documento_annidato(Bytes ottetti, int profondita, BusteAttraversate* attraversate) {
+    cms::ContentInfo info;
+    while (++profondita <= PROFONDITA_BUSTE && e_signed_data(ottetti.vista, info)) {
+        Esito<Bytes> interno = contenuto_signed_data(ottetti, info);
+        if (!interno.ok()) break;
+        if (attraversate) attraversate->push_back({ottetti, interno.valore()});
+        ottetti = std::move(interno).valore();
+    }
+    return ottetti;
+}
+
+Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& info, int profondita,
+                                   BusteAttraversate* attraversate) {
+    Esito<Bytes> ottetti = contenuto_signed_data(dati, info);
+    if (!ottetti.ok()) return ottetti;
+    if (attraversate) attraversate->push_back({dati, ottetti.valore()});
+    return documento_annidato(std::move(ottetti).valore(), profondita, attraversate);
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita, BusteA
     if (!ber::ottetti(*marca.contenuto, ottetti, raw)) return Errore{"Marca temporale non leggibile"};
     if (ottetti.vista.empty()) return Errore{"Marca temporale senza documento incorporato"};
     if (attraversate) attraversate->push_back({raw, ottetti, BustaAttraversata::Tipo::DATI_MARCATI});
-    return documento_annidato(ottetti, profondita, attraversate);
+    return documento_annidato(std::move(ottetti), profondita, attraversate);
 }
 
 }  // namespace zomirel

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/base64.h"
@@ -100,10 +102,21 @@ public:
         return std::nullopt;
     }
 
+    // A file that needs more memory than the process can have fails alone,
+    // once what it held is released: its row says so and the batch goes on.
     RigaRisultato elabora(std::size_t i, const path& file) {
-        Posizione& posizione = posizioni_[i];
+        try {
+            return elabora_file(posizioni_[i], file);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        return {Stato::ERRORE, posizioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
+    }
+
+private:
+    RigaRisultato elabora_file(const Posizione& posizione, const path& file) {
         const std::string nome = file.filename().native();
-        RigaRisultato riga{Stato::SALTATO, std::move(posizione.rel), {}, {}, std::nullopt};
+        RigaRisultato riga{Stato::SALTATO, posizione.rel, {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
         Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga)
@@ -114,7 +127,6 @@ public:
         return riga;
     }
 
-private:
     bool scrive_qualcosa(const path& file) const {
         return copia_altri_ || e_nome_firmato(file.filename().native());
     }

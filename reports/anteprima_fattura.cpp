@@ -12,19 +12,19 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <system_error>
 #include <vector>
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "reports/limiti_fattura.h"
 #include "reports/sostituzione_file.h"
 
 namespace zomirel {
@@ -248,12 +248,28 @@ private:
 
 // ---------------------------------------------------------------- steps
 
-Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnostica) {
+// The invoice's bytes, read no further than one byte past the largest size
+// the preview takes.
+Esito<std::string> leggi_testo_fattura(const fs::path& xml_path) {
     std::ifstream in(xml_path, std::ios::binary);
     if (!in.is_open()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
-    std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string dati;
+    std::vector<char> blocco(1 << 16);
+    while (dati.size() <= DIMENSIONE_MASSIMA_FATTURA &&
+           in.read(blocco.data(), static_cast<std::streamsize>(blocco.size())).gcount() > 0)
+        dati.append(blocco.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
-    if (dati.size() > static_cast<std::size_t>(INT_MAX)) return Errore{"File XML troppo grande: " + utf8(xml_path)};
+    if (dati.size() > DIMENSIONE_MASSIMA_FATTURA)
+        return Errore{"Fattura troppo grande per l'anteprima (oltre " + std::to_string(DIMENSIONE_MASSIMA_FATTURA >> 20) +
+                      " MiB): " + utf8(xml_path)};
+    return dati;
+}
+
+Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnostica) {
+    const Esito<std::string> testo = leggi_testo_fattura(xml_path);
+    if (!testo.ok()) return Errore{testo.errore()};
+    const std::string& dati = testo.valore();
+    if (std::optional<std::string> motivo = fuori_dai_limiti(dati)) return Errore{*motivo};
 
     ContestoParser parser(xmlNewParserCtxt());
     if (!parser) return Errore{"Memoria insufficiente per leggere l'XML"};

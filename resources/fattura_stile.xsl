@@ -777,12 +777,12 @@
     <xsl:variable name="documenti" select="$generali/*[local-name()='DatiOrdineAcquisto' or local-name()='DatiContratto'
       or local-name()='DatiConvenzione' or local-name()='DatiRicezione' or local-name()='DatiFattureCollegate']"/>
     <xsl:if test="$documenti">
-      <xsl:variable name="con_data" select="$documenti/*[local-name()='Data']"/>
-      <xsl:variable name="con_item" select="$documenti/*[local-name()='NumItem']"/>
-      <xsl:variable name="con_commessa" select="$documenti/*[local-name()='CodiceCommessaConvenzione']"/>
-      <xsl:variable name="con_cup" select="$documenti/*[local-name()='CodiceCUP']"/>
-      <xsl:variable name="con_cig" select="$documenti/*[local-name()='CodiceCIG']"/>
-      <xsl:variable name="con_linee" select="$documenti/*[local-name()='RiferimentoNumeroLinea']"/>
+      <xsl:variable name="con_data" select="boolean($documenti/*[local-name()='Data'])"/>
+      <xsl:variable name="con_item" select="boolean($documenti/*[local-name()='NumItem'])"/>
+      <xsl:variable name="con_commessa" select="boolean($documenti/*[local-name()='CodiceCommessaConvenzione'])"/>
+      <xsl:variable name="con_cup" select="boolean($documenti/*[local-name()='CodiceCUP'])"/>
+      <xsl:variable name="con_cig" select="boolean($documenti/*[local-name()='CodiceCIG'])"/>
+      <xsl:variable name="con_linee" select="boolean($documenti/*[local-name()='RiferimentoNumeroLinea'])"/>
       <h3>Documenti collegati</h3>
       <table class="elenco">
         <tr>
@@ -836,11 +836,12 @@
     </xsl:if>
 
     <xsl:if test="$generali/*[local-name()='DatiDDT']">
+      <xsl:variable name="ddt_con_linee" select="boolean($generali/*[local-name()='DatiDDT']/*[local-name()='RiferimentoNumeroLinea'])"/>
       <h3>Documenti di trasporto (DDT)</h3>
       <table class="elenco compatta">
         <tr>
           <th>Numero DDT</th><th>Data DDT</th>
-          <xsl:if test="$generali/*[local-name()='DatiDDT']/*[local-name()='RiferimentoNumeroLinea']"><th>Linee</th></xsl:if>
+          <xsl:if test="$ddt_con_linee"><th>Linee</th></xsl:if>
         </tr>
         <xsl:for-each select="$generali/*[local-name()='DatiDDT']">
           <tr>
@@ -850,7 +851,7 @@
                 <xsl:with-param name="d" select="*[local-name()='DataDDT']"/>
               </xsl:call-template>
             </td>
-            <xsl:if test="$generali/*[local-name()='DatiDDT']/*[local-name()='RiferimentoNumeroLinea']">
+            <xsl:if test="$ddt_con_linee">
               <td><xsl:call-template name="elenco-linee"/></td>
             </xsl:if>
           </tr>
@@ -962,9 +963,9 @@
 
   <xsl:template name="linee">
     <xsl:param name="linee"/>
-    <xsl:variable name="con_quantita" select="$linee/*[local-name()='Quantita']"/>
-    <xsl:variable name="con_unita" select="$linee/*[local-name()='UnitaMisura']"/>
-    <xsl:variable name="con_sconti" select="$linee/*[local-name()='ScontoMaggiorazione']"/>
+    <xsl:variable name="con_quantita" select="boolean($linee/*[local-name()='Quantita'])"/>
+    <xsl:variable name="con_unita" select="boolean($linee/*[local-name()='UnitaMisura'])"/>
+    <xsl:variable name="con_sconti" select="boolean($linee/*[local-name()='ScontoMaggiorazione'])"/>
     <h3>Dettaglio beni e servizi</h3>
     <table class="elenco">
       <tr>
@@ -1058,10 +1059,10 @@
   <!-- Simplified invoices: one DatiBeniServizi per item, with its amount and VAT. -->
   <xsl:template name="beni-semplificati">
     <xsl:param name="beni"/>
-    <xsl:variable name="con_aliquota" select="$beni/*[local-name()='DatiIVA']/*[local-name()='Aliquota']"/>
-    <xsl:variable name="con_imposta" select="$beni/*[local-name()='DatiIVA']/*[local-name()='Imposta']"/>
-    <xsl:variable name="con_natura" select="$beni/*[local-name()='Natura']"/>
-    <xsl:variable name="con_norma" select="$beni/*[local-name()='RiferimentoNormativo']"/>
+    <xsl:variable name="con_aliquota" select="boolean($beni/*[local-name()='DatiIVA']/*[local-name()='Aliquota'])"/>
+    <xsl:variable name="con_imposta" select="boolean($beni/*[local-name()='DatiIVA']/*[local-name()='Imposta'])"/>
+    <xsl:variable name="con_natura" select="boolean($beni/*[local-name()='Natura'])"/>
+    <xsl:variable name="con_norma" select="boolean($beni/*[local-name()='RiferimentoNormativo'])"/>
     <h3>Beni e servizi</h3>
     <table class="elenco">
       <tr>
@@ -1098,11 +1099,11 @@
 
   <xsl:template name="riepilogo">
     <xsl:param name="righe"/>
-    <xsl:variable name="con_natura" select="$righe/*[local-name()='Natura']"/>
-    <xsl:variable name="con_spese" select="$righe/*[local-name()='SpeseAccessorie']"/>
-    <xsl:variable name="con_arrotondamento" select="$righe/*[local-name()='Arrotondamento']"/>
-    <xsl:variable name="con_esigibilita" select="$righe/*[local-name()='EsigibilitaIVA']"/>
-    <xsl:variable name="con_norma" select="$righe/*[local-name()='RiferimentoNormativo']"/>
+    <xsl:variable name="con_natura" select="boolean($righe/*[local-name()='Natura'])"/>
+    <xsl:variable name="con_spese" select="boolean($righe/*[local-name()='SpeseAccessorie'])"/>
+    <xsl:variable name="con_arrotondamento" select="boolean($righe/*[local-name()='Arrotondamento'])"/>
+    <xsl:variable name="con_esigibilita" select="boolean($righe/*[local-name()='EsigibilitaIVA'])"/>
+    <xsl:variable name="con_norma" select="boolean($righe/*[local-name()='RiferimentoNormativo'])"/>
     <h3>Riepilogo IVA</h3>
     <table class="elenco compatta">
       <tr>
@@ -1167,7 +1168,7 @@
 
   <xsl:template name="casse">
     <xsl:param name="righe"/>
-    <xsl:variable name="con_note" select="$righe/*[local-name()='Natura' or local-name()='Ritenuta' or local-name()='RiferimentoAmministrazione']"/>
+    <xsl:variable name="con_note" select="boolean($righe/*[local-name()='Natura' or local-name()='Ritenuta' or local-name()='RiferimentoAmministrazione'])"/>
     <h3>Cassa previdenziale</h3>
     <table class="elenco">
       <tr>
@@ -1219,12 +1220,12 @@
       </xsl:if>
     </h3>
     <xsl:variable name="dettagli" select="*[local-name()='DettaglioPagamento']"/>
-    <xsl:variable name="con_scadenza" select="$dettagli/*[local-name()='DataScadenzaPagamento'
-      or local-name()='DataRiferimentoTerminiPagamento' or local-name()='GiorniTerminiPagamento']"/>
-    <xsl:variable name="con_coordinate" select="$dettagli/*[local-name()='IBAN' or local-name()='IstitutoFinanziario'
+    <xsl:variable name="con_scadenza" select="boolean($dettagli/*[local-name()='DataScadenzaPagamento'
+      or local-name()='DataRiferimentoTerminiPagamento' or local-name()='GiorniTerminiPagamento'])"/>
+    <xsl:variable name="con_coordinate" select="boolean($dettagli/*[local-name()='IBAN' or local-name()='IstitutoFinanziario'
       or local-name()='ABI' or local-name()='CAB' or local-name()='BIC' or local-name()='CodicePagamento'
       or local-name()='ScontoPagamentoAnticipato' or local-name()='PenalitaPagamentiRitardati'
-      or local-name()='CognomeQuietanzante' or local-name()='NomeQuietanzante']"/>
+      or local-name()='CognomeQuietanzante' or local-name()='NomeQuietanzante'])"/>
     <xsl:if test="$dettagli">
       <table class="elenco compatta">
         <tr>

@@ -15,6 +15,8 @@ PACKAGES=(
   libboost-stacktrace-dev
   # Symbola: the symbols of the result line that DejaVu lacks ("⧉").
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core fonts-symbola
+  # The toolkit's own texts in Italian (its file pickers).
+  qt6-translations-l10n
   libgtest-dev googletest
   poppler-utils
   clang-14 libclang-rt-14-dev

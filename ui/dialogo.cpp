@@ -1,11 +1,13 @@
 #include "ui/dialogo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QPalette>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "services/risorse.h"
 #include "ui/stile.h"
@@ -15,7 +17,8 @@ namespace zomirel {
 namespace {
 
 // Swallows the user's input meant for any window but the dialog and the
-// windows it opened (a folder picker, say). It is the dialog's child, so
+// windows it opened (a folder picker, say) with their popups (the picker's
+// path completions, menus, tooltips). It is the dialog's child, so
 // it goes, and the grab with it, when the dialog goes.
 class PresaInput : public QObject {
 public:
@@ -55,15 +58,38 @@ private:
         }
     }
 
-    // The widget's window is the dialog, or was opened from it.
+    // The widget's window is the dialog, or was opened from it or from a
+    // window opened from it.
     bool dentro_il_dialogo(const QWidget* widget) const {
-        for (const QWidget* finestra = widget->window(); finestra != nullptr;
-             finestra = finestra->parentWidget() ? finestra->parentWidget()->window() : nullptr) {
+        // A bound on the walk: owners found through focus proxies could loop.
+        constexpr int PASSI_MASSIMI = 64;
+        const QWidget* finestra = widget->window();
+        for (int passo = 0; finestra != nullptr && passo < PASSI_MASSIMI; ++passo) {
             if (finestra == dialogo_) {
                 return true;
             }
+            finestra = aperta_da(finestra);
         }
         return false;
+    }
+
+    // The window that `finestra` belongs to: its parent's; for a window
+    // without a parent, such as a path completer's list, the window of the
+    // widget it serves or the window it was shown over; none for the others.
+    static const QWidget* aperta_da(const QWidget* finestra) {
+        if (const QWidget* padre = finestra->parentWidget()) {
+            return padre->window();
+        }
+        if (const QWidget* servito = finestra->focusProxy()) {
+            return servito->window();
+        }
+        const QWindow* sopra = finestra->windowHandle() ? finestra->windowHandle()->transientParent() : nullptr;
+        for (const QWidget* candidata : QApplication::topLevelWidgets()) {
+            if (sopra != nullptr && candidata->windowHandle() == sopra) {
+                return candidata;
+            }
+        }
+        return nullptr;
     }
 
     QWidget* dialogo_;
@@ -83,11 +109,21 @@ Dialogo::Dialogo(const QString& titolo, bool chiude_con_esc)
     setWindowIcon(QIcon(qs_percorso(rp("zomirel.ico"))));
 }
 
-// Escape reaches the dialog from whichever of its widgets has the focus,
-// none of which takes it.
+// Escape and Enter reach the dialog from whichever of its widgets has the
+// focus, none of which takes them: Escape closes the dialog, Enter presses
+// the focused button as Space does.
 void Dialogo::keyPressEvent(QKeyEvent* evento) {
     if (chiude_con_esc_ && evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
         close();
+        return;
+    }
+    auto* focalizzato = qobject_cast<QAbstractButton*>(focusWidget());
+    // The keypad's Enter comes with the keypad's modifier.
+    const bool invio = (evento->key() == Qt::Key_Return && evento->modifiers() == Qt::NoModifier) ||
+                       (evento->key() == Qt::Key_Enter && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (invio &&
+        focalizzato != nullptr && focalizzato->isEnabled()) {
+        focalizzato->click();
         return;
     }
     QWidget::keyPressEvent(evento);

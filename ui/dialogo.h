@@ -1,7 +1,7 @@
 #pragma once
 // What every dialog of the window shares: a separate window on the card
-// background with the program's icon, Escape to close, and the input grab
-// of the modal ones.
+// background with the program's icon, Escape to close, Enter to press the
+// focused button, and the input grab of the modal ones.
 #include <QString>
 #include <QWidget>
 
@@ -22,8 +22,8 @@ private:
 };
 
 // From `ritardo_ms` on, and for as long as `dialogo` exists, user input
-// reaches only `dialogo` and the windows it opens: the rest of the program
-// takes none.
+// reaches only `dialogo`, the windows it opens and their popups: the rest
+// of the program takes none.
 void prendi_input(QWidget* dialogo, int ritardo_ms = 50);
 
 // Whether `dialogo` holds the input grab now.

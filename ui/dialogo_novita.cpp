@@ -1,11 +1,14 @@
 #include "ui/dialogo_novita.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QScrollArea>
 
 #include "engine/costanti.h"
 #include "ui/costruttori.h"
 #include "ui/impaginazione.h"
+#include "ui/widget_etichette.h"
 
 namespace zomirel {
 namespace {
@@ -15,6 +18,8 @@ QString titolo_novita(const std::string& lang) {
            qs(VERSION);
 }
 
+constexpr int A_CAPO_PUNTINO = 400;
+
 // A tick and the bullet's text beside it.
 QWidget* riga_puntino(const std::string& puntino, std::string_view accento) {
     auto* riga = new QWidget;
@@ -22,15 +27,17 @@ QWidget* riga_puntino(const std::string& puntino, std::string_view accento) {
     auto* disposizione = riga_nuda(riga);
     QLabel* spunta = etichetta(12, true, accento, QStringLiteral("\u2713"));
     spunta->setFixedWidth(18);
+    // As high as the bullet's first line, so that one-line bullets are spaced as one line.
+    spunta->setMinimumHeight(spunta->fontMetrics().height());
     spunta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     disposizione->addWidget(spunta, 0, Qt::AlignTop);
-    QLabel* testo = etichetta(12, false, TXT.chiaro, qs(puntino));
+    // Its first line level with the tick; as high as its lines.
+    auto* testo = new EtichettaAvvolta(A_CAPO_PUNTINO, Qt::AlignLeft | Qt::AlignTop);
     testo->setObjectName(QStringLiteral("testo_puntino"));
-    testo->setWordWrap(true);
-    testo->setMaximumWidth(400);
-    // Its first line level with the tick.
-    testo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    disposizione->addWidget(testo, 1);
+    testo->setFont(font_px(12));
+    colora_testo(testo, TXT.chiaro);
+    testo->setText(qs(puntino));
+    disposizione->addWidget(testo, 1, Qt::AlignTop);
     return riga;
 }
 
@@ -40,20 +47,20 @@ DialogoNovita::DialogoNovita(const std::vector<VoceNovita>& voci, const std::str
                              std::string_view accento_h)
     : Dialogo(titolo_novita(lang)) {
     const std::vector<std::string> puntini = puntini_in(voci, lang);
-    altezza_ = altezza_novita(puntini.size());
     auto* colonna = colonna_nuda(this);
     impila(colonna, etichetta(15, true, TXT.chiaro, titolo_novita(lang)),
            {.mx0 = 24, .mx1 = 24, .my0 = 20, .my1 = 14, .ancora = Ancora::sinistra});
 
     auto* corpo = new QFrame;
     applica_riquadro(corpo, "novita_corpo", CARD2.chiaro, 12, 1, CARD_B.chiaro);
-    // The height allows one line per bullet; longer bullets scroll rather than being cut.
+    // Bullets taller than the dialog can be scroll rather than being cut.
     auto* scorrimento = new QScrollArea;
     scorrimento->setFrameShape(QFrame::NoFrame);
     scorrimento->setWidgetResizable(true);
     scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scorrimento->viewport()->setAutoFillBackground(false);
     scorrimento->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    applica_barra_sottile(scorrimento);
     auto* righe = new QWidget;
     righe->setObjectName(QStringLiteral("novita_righe"));
     righe->setStyleSheet(QStringLiteral("#novita_righe { background: transparent; }"));
@@ -77,6 +84,10 @@ DialogoNovita::DialogoNovita(const std::vector<VoceNovita>& voci, const std::str
     applica_aspetto(btn_ok, {.sfondo = accento, .hover = accento_h, .raggio = 10});
     connect(btn_ok, &QPushButton::clicked, this, &QWidget::close);
     impila(colonna, btn_ok, {.mx0 = 20, .mx1 = 20, .my0 = 0, .my1 = 22, .ancora = Ancora::riempi});
+
+    // The heading, the body's border and the button, with the bullets at their whole height.
+    const int cornice = colonna->totalSizeHint().height() - scorrimento->sizeHint().height();
+    altezza_ = std::min(ALTEZZA_MASSIMA, cornice + righe->sizeHint().height());
 }
 
 }  // namespace zomirel

@@ -21,10 +21,12 @@
 #include "services/impostazioni_build.h"
 #include "services/log.h"
 #include "services/risorse.h"
+#include "ui/anello_focus.h"
 #include "ui/posta.h"
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
+#include "ui/traduzioni.h"
 #include "ui/vista_risultato.h"
 #include "ui/widget_etichette.h"
 #include "ui/widget_segmenti.h"
@@ -35,7 +37,6 @@ namespace {
 constexpr int LARGHEZZA_INIZIALE = 580;
 constexpr int ALTEZZA_INIZIALE = 760;
 constexpr int LARGHEZZA_MINIMA = 540;
-constexpr int ALTEZZA_MINIMA = 700;
 // The update badge's round ends.
 constexpr int RAGGIO_BADGE = 11;
 // The terms dialog or the what's-new check, once the loop runs.
@@ -97,9 +98,11 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
       _opzioni(std::move(opzioni)),
       _posta(std::make_shared<Posta>(this)) {
     imposta_aspetto_chiaro();
+    segui_anello_focus();
+    usa_traduzioni_toolkit(_lang.codice());
     setWindowTitle(QStringLiteral("ZoMirel"));
     resize(LARGHEZZA_INIZIALE, ALTEZZA_INIZIALE);
-    setMinimumSize(LARGHEZZA_MINIMA, ALTEZZA_MINIMA);
+    setMinimumSize(LARGHEZZA_MINIMA, ALTEZZA_MINIMA_FINESTRA);
     QPalette sfondo = palette();
     sfondo.setColor(QPalette::Window, colore(BG.chiaro));
     setPalette(sfondo);
@@ -155,6 +158,7 @@ void ZoMirelApp::_on_lang(const QString& valore) {
     _lang = valore == QStringLiteral("IT") ? "it" : "en";
     _prefs.imposta("lang", _lang.codice());
     _sp(_prefs);
+    usa_traduzioni_toolkit(_lang.codice());
     _lang_apply();
     // The new texts show at once, not at the next event.
     layout()->activate();
@@ -223,7 +227,8 @@ void ZoMirelApp::_colora_accento() {
                                        " QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
                             .arg(qs(PROG_BG.chiaro), qs(_accent)));
     seg_lang->imposta_colori_scelti(_accent, _accent_h);
-    applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10});
+    colora_anello(this, colore(_accent));
+    applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10, .spento_vuoto = true});
     // Disabled, it keeps the accent fill with the toolkit's grey text.
     applica_aspetto(btn_go, {.sfondo = _accent, .hover = _accent_h, .testo = "#FFFFFF", .raggio = 14});
     for (const auto& [indice, pulsante] : _color_btns) {
@@ -238,6 +243,8 @@ void ZoMirelApp::_colora_accento() {
 
 void ZoMirelApp::_mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine) {
     etichetta->setPixmap(pixmap_mostrata(immagine, _fattore_scala()));
+    // Never lower than the image, as no label is lower than a line of text.
+    etichetta->setMinimumHeight(std::max(ALTEZZA_MINIMA_ETICHETTA, immagine.mostrata.height()));
 }
 
 double ZoMirelApp::_fattore_scala() const {

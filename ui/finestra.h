@@ -42,11 +42,15 @@ class QTimer;
 namespace zomirel {
 
 class DialogoRecenti;
+class DialogoTermini;
 class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
 class SelettoreSegmentato;
 class VistaRisultato;
+
+// The window is never lower than this, nor than its widgets need.
+inline constexpr int ALTEZZA_MINIMA_FINESTRA = 700;
 
 // Whether this build of the toolkit can deliver file drops at all.
 bool trascinamento_disponibile();
@@ -191,8 +195,9 @@ public:
     void _show_error(const std::string& messaggio);
     // Writes and opens the PDF report, or the text report when that fails.
     void _apri_report_pdf(const RisultatoEstrazione& risultato);
-    // The invoice's preview in the browser, or the XML itself on failure.
-    void _anteprima_fattura(const std::filesystem::path& xml_path);
+    // The invoice's preview in the browser, or the XML itself on failure,
+    // rendered on a thread of its own; `fine` runs on the UI thread after it.
+    void _anteprima_fattura(const std::filesystem::path& xml_path, std::function<void()> fine);
 
     // --- state ---
     const bool _DND;
@@ -216,6 +221,7 @@ public:
     ImmagineToolkit _dz_bg_img;
     std::string _update_url;
     QPointer<DialogoRecenti> _rec_dlg;
+    QPointer<DialogoTermini> _eula_dlg;
 
     // --- widgets ---
     SelettoreSegmentato* seg_lang = nullptr;
@@ -252,6 +258,9 @@ public:
     QFrame* sel_card = nullptr;
 
 protected:
+    // After each change of the widgets' sizes, the window's minimum height
+    // follows what they need (layout.cpp).
+    bool event(QEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     // During a run: cancels it and closes once the file in progress is done.
     void closeEvent(QCloseEvent* evento) override;

@@ -124,7 +124,14 @@ void ZoMirelApp::_open_settings() {
 // ---- terms of use and what's new ----
 
 void ZoMirelApp::_show_eula(bool required) {
+    // One copy at a time: asked again, the open one comes to the front.
+    if (_eula_dlg) {
+        _eula_dlg->raise();
+        _eula_dlg->activateWindow();
+        return;
+    }
     auto* dialogo = new DialogoTermini(_lang, _accent, _accent_h, required);
+    _eula_dlg = dialogo;
     connect(dialogo, &DialogoTermini::accettati, this, [this] {
         _prefs.imposta("eula_accepted", true);
         _sp(_prefs);

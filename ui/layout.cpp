@@ -1,9 +1,12 @@
 // ZoMirelApp::_build: the window's layout, one column of footer, status
 // card and main area, and the drop-target registration.
+#include <algorithm>
 #include <exception>
 #include <string>
 
+#include <QEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,12 +40,22 @@ QLabel* separatore_piede() {
     return etichetta(10, false, FOOT_C.chiaro, QStringLiteral("  \u00B7  "));
 }
 
+// The documents list is 150 high while the window has room for it, and
+// gives way down to two rows when it has not.
+constexpr int ALTEZZA_ELENCO = 150;
+constexpr int ALTEZZA_MINIMA_ELENCO = 64;
+
+class ElencoDocumenti : public QScrollArea {
+public:
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), ALTEZZA_ELENCO}; }
+};
+
 }  // namespace
 
 void ZoMirelApp::_build() {
-    // Top to bottom: main area, status card, footer. The footer and the
-    // status card keep their height; the main area, which asks for none,
-    // gives way when the window is made lower.
+    // Top to bottom: main area, status card, footer. None is ever drawn
+    // lower than it needs: on a low window the documents list gives way
+    // first, then the window's minimum height grows (ZoMirelApp::event).
     QWidget* piede = _build_footer();
     QFrame* stato = _build_status_card();
     QWidget* principale = _build_main();
@@ -139,17 +152,23 @@ QFrame* ZoMirelApp::_build_status_card() {
 
     rf = new QWidget;
     auto* colonna_rf = colonna_nuda(rf);
-    lbl_res = etichetta(13, false, TXT.chiaro);
-    lbl_res->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    impila(colonna_rf, lbl_res, {.mx0 = 18, .mx1 = 18, .my0 = 14, .my1 = 6, .ancora = Ancora::sinistra});
+    // A message of any length shows whole: its lines break within the card,
+    // inside a long path if need be, and the card grows with them.
+    lbl_res = new EtichettaAvvolta(0, Qt::AlignLeft);
+    lbl_res->setFont(font_px(13));
+    colora_testo(lbl_res, TXT.chiaro);
+    impila(colonna_rf, lbl_res, {.mx0 = 18, .mx1 = 18, .my0 = 14, .my1 = 6, .ancora = Ancora::riempi});
     btn_row = new QWidget;
     riga_nuda(btn_row);
     impila(colonna_rf, btn_row, {.mx0 = 18, .mx1 = 18, .my0 = 0, .my1 = 8, .ancora = Ancora::sinistra});
-    docs_list = new QScrollArea;
-    docs_list->setFixedHeight(150);
+    docs_list = new ElencoDocumenti;
+    docs_list->setMinimumHeight(ALTEZZA_MINIMA_ELENCO);
+    docs_list->setMaximumHeight(ALTEZZA_ELENCO);
+    docs_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     docs_list->setWidgetResizable(true);
     docs_list->setFrameShape(QFrame::NoFrame);
     applica_riquadro(docs_list, "docs_list", CARD2.chiaro, 10, 1, CARD_B.chiaro);
+    applica_barra_sottile(docs_list);
     auto* righe_docs = new QWidget;
     righe_docs->setObjectName(QStringLiteral("docs_righe"));
     righe_docs->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
@@ -167,8 +186,6 @@ QFrame* ZoMirelApp::_build_status_card() {
 
 QWidget* ZoMirelApp::_build_main() {
     auto* principale = new QWidget;
-    // The part that gives way: it asks for no height of its own.
-    principale->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* colonna = colonna_nuda(principale);
     impila(colonna, _build_header(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
     impila(colonna, _build_sel_card(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
@@ -252,7 +269,6 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     impila(colonna, lbl_drop, {.my1 = 2});
     lbl_path = new EtichettaAvvolta(420);
     lbl_path->setFont(font_px(11, true));
-    lbl_path->setMinimumHeight(ALTEZZA_MINIMA_ETICHETTA);
     colora_testo(lbl_path, TXT.chiaro);
     impila(colonna, lbl_path, {.my1 = 2});
     lbl_preview = etichetta(11, false, _accent);
@@ -263,9 +279,22 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     btn_file = pulsante(96, 34);
     connect(btn_file, &QPushButton::clicked, this, &ZoMirelApp::_browse_file);
     btn_dir = pulsante(96, 34);
-    applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10});
+    applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro,
+                              .hover = SOFT_H.chiaro,
+                              .testo = TXT.chiaro,
+                              .raggio = 10,
+                              .spento_vuoto = true});
     connect(btn_dir, &QPushButton::clicked, this, &ZoMirelApp::_browse_cartella);
     btn_clear = pulsante(84, 34);
+    // Usable: soft fill and main text; with nothing to clear, or during a
+    // run, the transparent fill and the muted text; the border in both.
+    applica_aspetto(btn_clear, {.sfondo = SOFT.chiaro,
+                                .hover = SOFT_H.chiaro,
+                                .testo = TXT.chiaro,
+                                .raggio = 10,
+                                .bordo = 1,
+                                .colore_bordo = CARD_B.chiaro,
+                                .spento_vuoto = true});
     btn_clear->setEnabled(false);
     connect(btn_clear, &QPushButton::clicked, this, &ZoMirelApp::_pulisci);
     btn_rec = pulsante(120, 34);
@@ -274,7 +303,8 @@ QFrame* ZoMirelApp::_build_drop_zone() {
                               .testo = TXT.chiaro,
                               .raggio = 10,
                               .bordo = 1,
-                              .colore_bordo = CARD_B.chiaro});
+                              .colore_bordo = CARD_B.chiaro,
+                              .spento_vuoto = true});
     connect(btn_rec, &QPushButton::clicked, this, &ZoMirelApp::_apri_recenti);
     btn_rec->hide();
     for (QPushButton* voce : {btn_file, btn_dir, btn_clear, btn_rec}) {
@@ -288,6 +318,19 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     _dz_resize_job->setInterval(60);
     connect(_dz_resize_job, &QTimer::timeout, this, [this] { _aggiorna_dz(); });
     return dz;
+}
+
+bool ZoMirelApp::event(QEvent* evento) {
+    const bool gestito = QWidget::event(evento);
+    // The layout has just taken the new sizes of the widgets: the window is
+    // never lower than all of them need, nor than its own minimum.
+    if (evento->type() == QEvent::LayoutRequest && layout() != nullptr) {
+        const int minima = std::max(ALTEZZA_MINIMA_FINESTRA, layout()->totalMinimumSize().height());
+        if (minima != minimumHeight()) {
+            setMinimumHeight(minima);
+        }
+    }
+    return gestito;
 }
 
 void ZoMirelApp::_registra_drop() {

@@ -5,13 +5,6 @@
 #include <iterator>
 
 namespace zomirel {
-namespace {
-
-constexpr int ALTEZZA_BASE = 160;
-constexpr int ALTEZZA_PUNTINO = 34;
-constexpr int ALTEZZA_MASSIMA = 560;
-
-}  // namespace
 
 const std::vector<VoceNovita>& CHANGELOG() {
     static const std::vector<VoceNovita> changelog{
@@ -88,10 +81,6 @@ std::vector<std::string> puntini_in(const std::vector<VoceNovita>& voci, const s
         }
     }
     return puntini;
-}
-
-int altezza_novita(std::size_t n) {
-    return static_cast<int>(std::min<std::size_t>(ALTEZZA_MASSIMA, ALTEZZA_BASE + ALTEZZA_PUNTINO * n));
 }
 
 }  // namespace zomirel

@@ -34,7 +34,4 @@ std::vector<VoceNovita> _novita_da_mostrare(const std::string& vista, std::strin
 // in order.
 std::vector<std::string> puntini_in(const std::vector<VoceNovita>& voci, const std::string& lang);
 
-// The what's-new dialog's height for `n` bullets.
-int altezza_novita(std::size_t n);
-
 }  // namespace zomirel

@@ -99,21 +99,9 @@ void ZoMirelApp::_pulisci() {
 }
 
 void ZoMirelApp::_aggiorna_pulisci() {
-    const bool da_pulire =
-        _mode.has_value() || _result.has_value() || !_sel_files.empty() || (_sel_dir && !_sel_dir->empty());
-    btn_clear->setEnabled(da_pulire);
-    AspettoPulsante aspetto{.raggio = 10, .bordo = 1, .colore_bordo = CARD_B.chiaro};
-    if (da_pulire) {
-        aspetto.sfondo = SOFT.chiaro;
-        aspetto.hover = SOFT_H.chiaro;
-        aspetto.testo = TXT.chiaro;
-    } else {
-        aspetto.sfondo = TRASPARENTE;
-        aspetto.hover = SOFT.chiaro;
-        aspetto.testo = MUTED.chiaro;
-    }
-    aspetto.testo_spento = aspetto.testo;
-    applica_aspetto(btn_clear, aspetto);
+    // Its two looks are in its style (layout.cpp): the state decides which shows.
+    btn_clear->setEnabled(_mode.has_value() || _result.has_value() || !_sel_files.empty() ||
+                          (_sel_dir && !_sel_dir->empty()));
 }
 
 std::string ZoMirelApp::_testo_analisi(const ConteggioTipi& conteggio) const {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace zomirel {
@@ -30,14 +31,14 @@ inline constexpr int LARGHEZZA_PULSANTE_PREDEFINITA = 140;
 inline constexpr int ALTEZZA_MINIMA_ETICHETTA = 28;
 
 inline constexpr std::string_view TRASPARENTE = "transparent";
-// The ring around the control that has the keyboard focus.
-inline constexpr std::string_view COLORE_FOCUS = TXT.chiaro;
 
 // The application's default family at `pixel` pixels.
 QFont font_px(int pixel, bool grassetto = false, bool sottolineato = false);
 
 // A button's fill, hover fill, text colours, corner and border. Disabled,
-// it keeps its fill and shows `testo_spento`; it never highlights then.
+// it keeps its fill and shows `testo_spento`, or with `spento_vuoto` takes
+// the look of a locked selection control: transparent fill, `MUTED` text,
+// a border of 1 in `CARD_B`. It never highlights then.
 struct AspettoPulsante {
     std::string_view sfondo = TRASPARENTE;
     std::string_view hover = SOFT.chiaro;
@@ -46,6 +47,7 @@ struct AspettoPulsante {
     int raggio = RAGGIO_PREDEFINITO;
     int bordo = 0;
     std::string_view colore_bordo = CARD_B.chiaro;
+    bool spento_vuoto = false;
 };
 void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto);
 
@@ -53,6 +55,10 @@ void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto);
 // alone, so that its children keep their own looks.
 void applica_riquadro(QWidget* riquadro, const char* nome, std::string_view sfondo, int raggio, int bordo = 0,
                       std::string_view colore_bordo = CARD_B.chiaro);
+
+// The window's vertical scroll bars: thin, rounded, without arrows, on
+// whatever lies behind them.
+void applica_barra_sottile(QScrollArea* area);
 
 // The label's text colour.
 void colora_testo(QLabel* etichetta, std::string_view colore_testo);

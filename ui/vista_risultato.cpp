@@ -6,12 +6,15 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <QHoverEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextLayout>
@@ -25,6 +28,7 @@
 #include "ui/costruttori.h"
 #include "ui/finestra.h"
 #include "ui/impaginazione.h"
+#include "ui/posta.h"
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
@@ -47,18 +51,19 @@ constexpr int RAGGIO_AZIONE = 8;
 struct VoceRisultato {
     const char* chiave;
     int larghezza;
+    int pixel;      // the font: a step smaller where the width is tight for the text
     bool primario;  // filled with the accent
     std::function<void(const AzioniRisultato&, const RisultatoEstrazione&)> azione;
 };
 
 const std::vector<VoceRisultato>& voci_risultato() {
     static const std::vector<VoceRisultato> voci{
-        {"open_", 112, true,
+        {"open_", 112, 12, true,
          [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.percorso_uscita); }},
-        {"src", 84, false,
+        {"src", 84, 11, false,
          [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.apri(r.cartella_origine); }},
-        {"rep", 74, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report(r); }},
-        {"rep_pdf", 96, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report_pdf(r); }},
+        {"rep", 74, 12, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report(r); }},
+        {"rep_pdf", 96, 12, false, [](const AzioniRisultato& a, const RisultatoEstrazione& r) { a.report_pdf(r); }},
     };
     return voci;
 }
@@ -167,6 +172,8 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
     disponi_a_capo(impaginato, A_CAPO_NOME);
     impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME, (height() - altezza_nome_) / 2.0));
     const QRect area = area_pulsante();
+    // A busy button is drawn faded.
+    if (!isEnabled()) pittore.setOpacity(0.6);
     pittore.setPen(hasFocus() ? QPen(aspetto_.testo, 1) : QPen(Qt::NoPen));
     pittore.setBrush(sopra_ || isDown() ? aspetto_.hover : aspetto_.sfondo);
     pittore.drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), RAGGIO_AZIONE, RAGGIO_AZIONE);
@@ -184,7 +191,7 @@ void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risult
     svuota_pulsanti();
     auto* riga = static_cast<QHBoxLayout*>(riga_pulsanti_->layout());
     for (const VoceRisultato& voce : voci_risultato()) {
-        QPushButton* bottone = pulsante(voce.larghezza, 32, 12);
+        QPushButton* bottone = pulsante(voce.larghezza, 32, voce.pixel);
         bottone->setText(qs(testo(aspetto.lang, voce.chiave)));
         applica_aspetto(bottone, voce.primario ? aspetto_primario(aspetto) : ASPETTO_SECONDARIO);
         QObject::connect(bottone, &QPushButton::clicked, bottone,
@@ -230,10 +237,24 @@ RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& docum
                                                         colore("#FFFFFF")}
                                         : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
                                                         colore(TXT.chiaro)};
-    auto* riga = new RigaDocumento(qs_percorso(documento.filename()),
-                                   qs(testo(aspetto.lang, fattura ? "anteprima" : "apri")), stile);
-    const auto& azione = fattura ? azioni_.anteprima : azioni_.apri;
-    QObject::connect(riga, &QAbstractButton::clicked, riga, [&azione, documento] { azione(documento); });
+    const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile);
+    if (fattura) {
+        // Busy until the preview is over; the row may be gone by then.
+        QObject::connect(riga, &QAbstractButton::clicked, riga,
+                         [this, riga, documento, azione, occupato = qs(testo(aspetto.lang, "anteprima_busy"))] {
+                             riga->setEnabled(false);
+                             riga->setText(occupato);
+                             azioni_.anteprima(documento, [riga = QPointer<RigaDocumento>(riga), azione] {
+                                 if (riga) {
+                                     riga->setText(azione);
+                                     riga->setEnabled(true);
+                                 }
+                             });
+                         });
+    } else {
+        QObject::connect(riga, &QAbstractButton::clicked, riga, [this, documento] { azioni_.apri(documento); });
+    }
     righe_.push_back(riga);
     return riga;
 }
@@ -281,7 +302,8 @@ VistaRisultato& ZoMirelApp::_vista_risultato() {
             lbl_res, btn_row, docs_list,
             AzioniRisultato{
                 .apri = [this](const std::filesystem::path& percorso) { _opzioni.scrivania.apri(percorso); },
-                .anteprima = [this](const std::filesystem::path& xml_path) { _anteprima_fattura(xml_path); },
+                .anteprima = [this](const std::filesystem::path& xml_path,
+                                    std::function<void()> fine) { _anteprima_fattura(xml_path, std::move(fine)); },
                 .report = [this](const RisultatoEstrazione& r) { apri_report_testo(r, _opzioni.scrivania); },
                 .report_pdf = [this](const RisultatoEstrazione& r) { _apri_report_pdf(r); },
             });
@@ -331,11 +353,24 @@ void ZoMirelApp::_apri_report_pdf(const RisultatoEstrazione& risultato) {
     apri_report_testo(risultato, _opzioni.scrivania);
 }
 
-void ZoMirelApp::_anteprima_fattura(const std::filesystem::path& xml_path) {
-    zomirel::_anteprima_fattura(xml_path, rp("fattura_stile.xsl"),
-                                {._log = [](std::string_view messaggio) { _log(messaggio); },
-                                 .apri_indirizzo = _opzioni.scrivania.apri_indirizzo,
-                                 ._open = _opzioni.scrivania.apri});
+void ZoMirelApp::_anteprima_fattura(const std::filesystem::path& xml_path, std::function<void()> fine) {
+    // A large invoice takes seconds to render: a thread of its own does it,
+    // with the desktop's hand-offs, which any thread may make, and reaches
+    // the window only by posting the end.
+    ServiziAnteprima servizi{._log = [](std::string_view messaggio) { _log(messaggio); },
+                             .apri_indirizzo = _opzioni.scrivania.apri_indirizzo,
+                             ._open = _opzioni.scrivania.apri};
+    try {
+        std::thread([xml_path, foglio = rp("fattura_stile.xsl"), servizi = std::move(servizi), posta = _posta,
+                     fine] {
+            zomirel::_anteprima_fattura(xml_path, foglio, servizi);
+            posta->invia(fine);
+        }).detach();
+    } catch (const std::system_error& errore) {
+        // No thread to spare: nothing is shown, and the button is free again.
+        _log(std::string("Anteprima fattura fallita: ") + errore.what());
+        fine();
+    }
 }
 
 }  // namespace zomirel

@@ -30,7 +30,8 @@ inline constexpr std::size_t MAX_RIGHE = 300;
 // What the view's buttons do.
 struct AzioniRisultato {
     std::function<void(const std::filesystem::path& percorso)> apri;
-    std::function<void(const std::filesystem::path& xml_path)> anteprima;
+    // Starts the invoice's preview; `fine` runs on the UI thread once it is over.
+    std::function<void(const std::filesystem::path& xml_path, std::function<void()> fine)> anteprima;
     std::function<void(const RisultatoEstrazione& risultato)> report;
     std::function<void(const RisultatoEstrazione& risultato)> report_pdf;
 };

@@ -64,12 +64,12 @@ void SelettoreSegmentato::aggiorna_aspetto() {
                            " outline: none;"
                            " border-top-left-radius: %3px; border-bottom-left-radius: %3px;"
                            " border-top-right-radius: %4px; border-bottom-right-radius: %4px; }"
-                           " QPushButton:hover { background-color: %5; }"
-                           " QPushButton:focus { border: 2px solid %6; }")
+                           " QPushButton:hover { background-color: %5; }")
                 .arg(qs(scelto ? colore_scelto_ : SEGMENTO_NON_SCELTO), qs(TESTO_PULSANTE))
                 .arg(sinistro)
                 .arg(destro)
-                .arg(qs(scelto ? hover_scelto_ : SEGMENTO_NON_SCELTO_HOVER), qs(COLORE_FOCUS)));
+                .arg(qs(scelto ? hover_scelto_ : SEGMENTO_NON_SCELTO_HOVER)));
+        pulsante->setProperty("raggio_anello", RAGGIO_SEGMENTO);
     }
 }
 

@@ -89,30 +89,43 @@ struct Sorveglia {
     }
 };
 
-TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
-    const zomirel::prova::CartellaTemporanea casa, lavoro;
-    // Terms accepted and this version seen: no start-up dialog stands in the way.
-    std::ofstream(casa.percorso() / ".zomirel.json") << R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
-    const fs::path cartella = lavoro.percorso() / "pratiche";
-    fs::create_directories(cartella);
-    std::ofstream(cartella / "nota.txt") << "x";
-    const fs::path fatto = lavoro.percorso() / "fatto", chiudi = lavoro.percorso() / "chiudi";
+// The environment of a driven start from the home folder `casa`, with
+// the driver's own variables `pilota` added.
+std::vector<std::string> ambiente_pilotato(const fs::path& casa, std::vector<std::string> pilota) {
     const std::string proxy = "http://127.0.0.1:" + std::to_string(zomirel::prova::porta_chiusa());
-
-    const pid_t figlio = avvia({
-        "HOME=" + casa.percorso().string(),
+    std::vector<std::string> ambiente{
+        "HOME=" + casa.string(),
         "QT_QPA_PLATFORM=offscreen",
-        "XDG_RUNTIME_DIR=" + casa.percorso().string(),
+        "XDG_RUNTIME_DIR=" + casa.string(),
         "LD_PRELOAD=" ZOMIREL_PILOTA,
         // The update check goes through a closed loopback port and nowhere else.
         "https_proxy=" + proxy,
         "HTTPS_PROXY=" + proxy,
         "no_proxy=",
         "NO_PROXY=",
-        "ZOMIREL_PILOTA_CARTELLA=" + cartella.string(),
-        "ZOMIREL_PILOTA_FATTO=" + fatto.string(),
-        "ZOMIREL_PILOTA_CHIUDI=" + chiudi.string(),
-    });
+    };
+    ambiente.insert(ambiente.end(), pilota.begin(), pilota.end());
+    return ambiente;
+}
+
+// Terms accepted and this version seen: no start-up dialog stands in the way.
+void senza_dialoghi_di_avvio(const fs::path& casa) {
+    std::ofstream(casa / ".zomirel.json") << R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
+}
+
+TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
+    const zomirel::prova::CartellaTemporanea casa, lavoro;
+    senza_dialoghi_di_avvio(casa.percorso());
+    const fs::path cartella = lavoro.percorso() / "pratiche";
+    fs::create_directories(cartella);
+    std::ofstream(cartella / "nota.txt") << "x";
+    const fs::path fatto = lavoro.percorso() / "fatto", chiudi = lavoro.percorso() / "chiudi";
+
+    const pid_t figlio = avvia(ambiente_pilotato(casa.percorso(), {
+                                                                      "ZOMIREL_PILOTA_CARTELLA=" + cartella.string(),
+                                                                      "ZOMIREL_PILOTA_FATTO=" + fatto.string(),
+                                                                      "ZOMIREL_PILOTA_CHIUDI=" + chiudi.string(),
+                                                                  }));
     ASSERT_GT(figlio, 0);
     Sorveglia sorveglia{figlio};
 
@@ -136,6 +149,24 @@ TEST(FinestraReale, SopravviveACambiDiLinguaAccentoECartellaESalvaOgniValore) {
     const std::string registro = leggi(casa.percorso() / ".zomirel.log");
     EXPECT_NE(registro.find("Avvio ZoMirel v"), std::string::npos) << registro;
     EXPECT_EQ(registro.find("Errore UI"), std::string::npos) << registro;
+}
+
+// The path completer's list of the settings' folder picker is a window of
+// its own: typing, Escape and the dialogs behind must go on answering.
+TEST(FinestraReale, IlSelettoreDelleImpostazioniRispondeAllaTastieraConICompletamentiAperti) {
+    const zomirel::prova::CartellaTemporanea casa, lavoro;
+    senza_dialoghi_di_avvio(casa.percorso());
+    const fs::path fatto = lavoro.percorso() / "fatto";
+
+    const pid_t figlio = avvia(ambiente_pilotato(
+        casa.percorso(), {"ZOMIREL_PILOTA_SCENA=selettore_impostazioni", "ZOMIREL_PILOTA_FATTO=" + fatto.string()}));
+    ASSERT_GT(figlio, 0);
+    Sorveglia sorveglia{figlio};
+
+    EXPECT_TRUE(attendi_file(fatto, figlio)) << "il programma è terminato prima di finire i passi";
+    EXPECT_EQ(leggi(fatto), "ok\n");
+    const int stato = attendi_fine(figlio);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << "stato di uscita " << stato;
 }
 
 }  // namespace

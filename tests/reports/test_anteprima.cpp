@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/anteprima_fattura.h"
+#include "reports/limiti_fattura.h"
 #include "tests/reports/cartella_prova.h"
 
 #ifdef __linux__
@@ -404,6 +405,63 @@ TEST_F(Anteprima, IlMessaggioDiUnXmlRottoEQuelloDelParserConUnaSolaRiga) {
         ServiziFinti finti;
         _anteprima_fattura(scrivi("fattura.xml", caso.xml), FOGLIO, finti.servizi(), cartella);
         EXPECT_EQ(finti.log, std::vector<std::string>{"Anteprima fattura fallita: XML non valido: " + caso.errore});
+    }
+}
+
+// An element with `n` attributes, a1="1" ... an="n".
+std::string con_attributi(std::size_t n) {
+    std::string tag = "<FatturaElettronica";
+    for (std::size_t i = 1; i <= n; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return tag + "><FatturaElettronicaBody/></FatturaElettronica>";
+}
+
+// What the parser would take a time growing with the square of to read, and
+// what it could not be shown to be free of, is refused before it reads it;
+// markup that only looks like attributes is not counted.
+TEST_F(Anteprima, UnaFatturaOltreILimitiERifiutataPrimaDelParser) {
+    const std::string attributi = "XML non ammesso: un elemento ha più di 256 attributi (riga ";
+    const std::string codifica = "XML non ammesso: codifica non supportata (";
+    // Exactly the largest size: four texts, each within the parser's own
+    // bound on one text, fill the invoice up to it.
+    const std::string apri = "<FatturaElettronica>", chiudi = "</FatturaElettronica>";
+    const std::size_t testo = DIMENSIONE_MASSIMA_FATTURA - apri.size() - chiudi.size() - 4 * std::string("<t></t>").size();
+    std::string al_limite = apri;
+    for (std::size_t i = 0; i < 4; ++i) al_limite += "<t>" + std::string(testo / 4 + (i == 3 ? testo % 4 : 0), 'x') + "</t>";
+    al_limite += chiudi;
+    const std::string utf16("\xFF\xFE<\0F\0/\0>\0", 10);
+    struct Caso {
+        const char* nome;
+        std::string xml;
+        std::string errore;  // the start of the message; empty: the page is made
+    };
+    const Caso casi[] = {
+        {"256 attributi", con_attributi(256), ""},
+        {"257 attributi", con_attributi(257), attributi + "1)"},
+        {"200000 attributi alla terza riga", "<?xml version=\"1.0\"?>\n\n" + con_attributi(200000), attributi + "3)"},
+        {"uguali nei valori", "<FatturaElettronica a=\"" + std::string(1000, '=') + "\" b='>" + std::string(1000, '=') +
+                                  "'/>", ""},
+        {"uguali in commenti, CDATA e istruzioni",
+         "<FatturaElettronica><!--" + con_attributi(300) + "--><![CDATA[" + con_attributi(300) + "]]><?x " +
+             con_attributi(300) + "?></FatturaElettronica>", ""},
+        {"dopo un DOCTYPE che confonderebbe le virgolette",
+         "<!DOCTYPE FatturaElettronica [<!-- ' --><?x \" ?><!ENTITY e \"]>\">]>\n" + con_attributi(300), attributi + "2)"},
+        {"al limite di dimensione", al_limite, ""},
+        {"oltre il limite di dimensione", al_limite + "\n", "Fattura troppo grande per l'anteprima (oltre 32 MiB): "},
+        {"UTF-16", utf16, codifica},
+        {"UTF-7 dichiarato", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><FatturaElettronica/>", codifica + "UTF-7)"},
+        {"codifica che scriverebbe nel registro caratteri di controllo",
+         "<?xml version=\"1.0\" encoding=\"x\x1B[2J\"?><FatturaElettronica/>", codifica + "x??2J)"},
+        {"windows-1252 dichiarato", "<?xml version='1.0' encoding='windows-1252'?><FatturaElettronica>\xE8</FatturaElettronica>",
+         ""},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const Esito<std::string> html = trasforma_fattura(scrivi("fattura.xml", caso.xml), FOGLIO);
+        if (caso.errore.empty()) {
+            EXPECT_TRUE(html.ok()) << html.errore();
+        } else {
+            EXPECT_TRUE(!html.ok() && html.errore().starts_with(caso.errore)) << (html.ok() ? "pagina fatta" : html.errore());
+        }
     }
 }
 

@@ -103,8 +103,13 @@ struct Canali {
 // Run as another user, the child works in the root folder: the test's
 // working folder may be one that user cannot enter.
 [[noreturn]] void nel_figlio(char* const* argv, char* const* envp, const Canali& canali,
-                             const std::optional<uid_t>& utente) {
+                             const OpzioniFiglio& opzioni) {
     if (::dup2(canali.uscita, STDOUT_FILENO) < 0 || ::dup2(canali.errori, STDERR_FILENO) < 0) rinuncia(canali.esito);
+    if (opzioni.limite_memoria) {
+        const rlimit limite{*opzioni.limite_memoria, *opzioni.limite_memoria};
+        if (::setrlimit(RLIMIT_AS, &limite) != 0) rinuncia(canali.esito);
+    }
+    const std::optional<uid_t>& utente = opzioni.utente;
     if (utente && (::setgroups(0, nullptr) != 0 || ::setgid(*utente) != 0 || ::setuid(*utente) != 0 ||
                    ::chdir("/") != 0)) {
         rinuncia(canali.esito);
@@ -156,7 +161,7 @@ pid_t avvia(const std::vector<std::string>& argomenti, const OpzioniFiglio& opzi
     if (::pipe2(esito, O_CLOEXEC) != 0) throw std::runtime_error("pipe non riuscita");
     const Canali canali{uscita, errori, esito[1]};
     const pid_t pid = ::fork();
-    if (pid == 0) nel_figlio(argv.data(), envp.data(), canali, opzioni.utente);
+    if (pid == 0) nel_figlio(argv.data(), envp.data(), canali, opzioni);
     ::close(canali.uscita);
     ::close(canali.errori);
     ::close(canali.esito);

@@ -22,6 +22,9 @@ struct OpzioniFiglio {
     // Runs with this user and group id instead of the test's (needs root),
     // from a copy of the program that user can reach.
     std::optional<uid_t> utente{};
+    // Bound on the child's address space in bytes (RLIMIT_AS), so that an
+    // allocation beyond it fails there as on a machine short of memory.
+    std::optional<rlim_t> limite_memoria{};
 };
 
 // Starts argomenti[0] with these arguments and returns once the child runs

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -88,6 +89,7 @@ struct ChiamateScrivania {
     std::mutex blocco;
     std::vector<std::filesystem::path> aperti;
     std::vector<std::string> indirizzi;
+    std::vector<std::thread::id> fili_indirizzi;  // the thread of each address handed over
     std::vector<std::pair<std::string, std::string>> notifiche;
     int suoni = 0;
 
@@ -95,6 +97,7 @@ struct ChiamateScrivania {
         std::lock_guard<std::mutex> chiave(blocco);
         aperti.clear();
         indirizzi.clear();
+        fili_indirizzi.clear();
         notifiche.clear();
         suoni = 0;
     }
@@ -112,6 +115,7 @@ inline Scrivania scrivania_di_prova() {
             [](const std::string& indirizzo) {
                 std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
                 scrivania_finta.indirizzi.push_back(indirizzo);
+                scrivania_finta.fili_indirizzi.push_back(std::this_thread::get_id());
             },
         .notifica =
             [](const std::string& titolo, const std::string& messaggio) {

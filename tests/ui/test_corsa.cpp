@@ -10,12 +10,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,8 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
     }
 }
 
+// The page is made on a thread of its own, so the window answers meanwhile;
+// the row's button shows that it is busy until then.
 TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     Albero albero;
     albero.file("IT01_FPR01.xml", FATTURA);
@@ -289,11 +293,18 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     ASSERT_EQ(righe.size(), 1u);
     ASSERT_EQ(righe[0]->text(), QStringLiteral("Anteprima"));
     righe[0]->click();
+    // Its end is posted to this thread, which has not run it yet.
+    EXPECT_FALSE(righe[0]->isEnabled());
+    EXPECT_EQ(righe[0]->text(), QStringLiteral("Anteprima\u2026"));
+    ASSERT_TRUE(attendi([&] { return righe[0]->isEnabled(); }));
+    EXPECT_EQ(righe[0]->text(), QStringLiteral("Anteprima"));
 
     const sfs::path anteprima = sfs::temp_directory_path() / "ZoMirel_IT01_FPR01.html";
     std::lock_guard<std::mutex> chiave(scrivania_finta.blocco);
     EXPECT_EQ(scrivania_finta.indirizzi,
               std::vector<std::string>{QUrl::fromLocalFile(qs_percorso(anteprima)).toString().toStdString()});
+    EXPECT_EQ(scrivania_finta.fili_indirizzi.size(), 1u);
+    EXPECT_NE(scrivania_finta.fili_indirizzi.front(), std::this_thread::get_id());
     EXPECT_TRUE(scrivania_finta.aperti.empty());
     sfs::remove(anteprima);
 }
@@ -705,6 +716,91 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
     EXPECT_EQ(sfs::file_size(uscita / "grande.bin"), DIMENSIONE);
     EXPECT_FALSE(app._elaborando);
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione OK: estratti=1 copiati=0 errori=0 annullato=True"), 1);
+}
+
+}  // namespace
+}  // namespace zomirel::prova
+
+namespace zomirel::prova {
+namespace {
+
+// The widget as the window paints it, over what lies behind it.
+QImage come_dipinto(ZoMirelApp& app, QWidget* widget) {
+    return app.grab(QRect(widget->mapTo(&app, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// The darkest lightness of the image: its text's, where there is text.
+int piu_scuro(const QImage& immagine) {
+    int minima = 255;
+    for (int y = 0; y < immagine.height(); ++y) {
+        for (int x = 0; x < immagine.width(); ++x) {
+            minima = std::min(minima, immagine.pixelColor(x, y).lightness());
+        }
+    }
+    return minima;
+}
+
+TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
+    const Albero albero;
+    scrivi_preferenze(R"({"recenti": ["/tmp"]})");
+    ZoMirelApp& app = finestra();
+    app._set_dir(albero.radice());
+    QCoreApplication::processEvents();
+    const QColor file_libero = come_dipinto(app, app.btn_file).pixelColor(5, 17);
+
+    app._blocca_controlli(true);
+    for (QPushButton* pulsante : {app.btn_file, app.btn_dir, app.btn_clear, app.btn_rec}) {
+        SCOPED_TRACE(pulsante->text().toStdString());
+        ASSERT_FALSE(pulsante->isEnabled());
+        const QImage immagine = come_dipinto(app, pulsante);
+        // Inside the border: the drop zone's own fill shows through.
+        EXPECT_EQ(immagine.pixelColor(5, immagine.height() / 2), colore(CARD2.chiaro));
+        EXPECT_EQ(immagine.pixelColor(0, immagine.height() / 2), colore(CARD_B.chiaro));
+        EXPECT_GE(piu_scuro(immagine), colore(MUTED.chiaro).lightness() - 8);
+    }
+
+    app._blocca_controlli(false);
+    EXPECT_EQ(file_libero, colore(app._accent));
+    EXPECT_EQ(come_dipinto(app, app.btn_file).pixelColor(5, 17), file_libero);
+    EXPECT_EQ(come_dipinto(app, app.btn_clear).pixelColor(5, 17), colore(SOFT.chiaro));
+}
+
+}  // namespace
+}  // namespace zomirel::prova
+
+namespace zomirel::prova {
+namespace {
+
+TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
+    ZoMirelApp& app = finestra();
+    for (const char* lingua : {"IT", "EN"}) {
+        app._on_lang(lingua);
+        app._show_result(RisultatoEstrazione{});
+        const QList<QPushButton*> pulsanti = app.btn_row->findChildren<QPushButton*>();
+        ASSERT_EQ(pulsanti.size(), 4);
+        for (QPushButton* pulsante : pulsanti) {
+            const int testo = pulsante->fontMetrics().horizontalAdvance(pulsante->text());
+            EXPECT_GE(pulsante->width() - testo, 2 * 6) << pulsante->text().toStdString() << " " << pulsante->width();
+        }
+    }
+}
+
+TEST_F(Corsa, TheDocumentsListScrollsWithAThinRoundedBarWithoutArrows) {
+    RisultatoEstrazione risultato;
+    for (int i = 0; i < 40; ++i) {
+        RigaRisultato riga;
+        riga.stato = Stato::COPIATO;
+        riga.out_path = "/tmp/d" + std::to_string(i) + ".txt";
+        risultato.righe.push_back(riga);
+    }
+    ZoMirelApp& app = finestra();
+    app._show_result(risultato);
+    QCoreApplication::processEvents();
+    QScrollBar* barra = app.docs_list->verticalScrollBar();
+    ASSERT_TRUE(barra->isVisible());
+    EXPECT_EQ(barra->width(), 8);
+    // No arrows: nothing in it darker than the muted text.
+    EXPECT_GE(piu_scuro(come_dipinto(app, barra)), colore(MUTED.chiaro).lightness() - 8);
 }
 
 }  // namespace

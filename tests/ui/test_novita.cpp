@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
@@ -101,14 +103,24 @@ TEST(PuntiniIn, TheLanguageOrElseItalianOrNothing) {
     EXPECT_EQ(puntini_in(voci, "it"), (std::vector<std::string>{"uno", "due", "tre"}));
 }
 
-TEST(AltezzaNovita, GrowsByBulletUpTo560) {
-    const std::pair<std::size_t, int> casi[] = {{0, 160}, {1, 194}, {6, 364}, {11, 534}, {12, 560}, {40, 560}};
-    for (const auto& [n, altezza] : casi) {
-        EXPECT_EQ(altezza_novita(n), altezza) << n;
-    }
-}
-
 // ---- the check at start ----
+
+// Whether the dialog shows every bullet whole without scrolling, and no scroll bar.
+bool tutto_in_vista(DialogoNovita* dialogo) {
+    QCoreApplication::processEvents();
+    auto* scorrimento = dialogo->findChild<QScrollArea*>();
+    if (scorrimento->verticalScrollBar()->isVisible()) {
+        return false;
+    }
+    const QRect vista(scorrimento->viewport()->mapTo(dialogo, QPoint(0, 0)), scorrimento->viewport()->size());
+    for (QLabel* etichetta : dialogo->findChildren<QLabel*>(QStringLiteral("testo_puntino"))) {
+        const QRect area(etichetta->mapTo(dialogo, QPoint(0, 0)), etichetta->size());
+        if (!vista.contains(area) || etichetta->height() < etichetta->sizeHint().height()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::vector<std::string> testi_dei_puntini(DialogoNovita* dialogo) {
     std::vector<std::string> testi;
@@ -122,7 +134,6 @@ struct CasoControllo {
     const char* nome;
     const char* json;
     std::size_t puntini;
-    int altezza;
     bool salvato;
 };
 
@@ -148,7 +159,8 @@ TEST_P(ControlloNovita, ShowsWhatWasNotSeenAndMarksTheRunningVersion) {
     ASSERT_EQ(dialogo != nullptr, caso.puntini > 0);
     if (dialogo != nullptr) {
         EXPECT_EQ(testi_dei_puntini(dialogo).size(), caso.puntini);
-        EXPECT_EQ(dialogo->size(), QSize(480, caso.altezza));
+        EXPECT_EQ(dialogo->size(), QSize(480, dialogo->altezza()));
+        EXPECT_TRUE(tutto_in_vista(dialogo));
         EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Novit\u00E0 di ZoMirel 1.6.4"));
         EXPECT_FALSE(ha_input(dialogo));
     }
@@ -157,12 +169,12 @@ TEST_P(ControlloNovita, ShowsWhatWasNotSeenAndMarksTheRunningVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Casi, ControlloNovita,
     ::testing::Values(
-        CasoControllo{"FromTheLastRelease", R"({"versione_vista": "1.6.3"})", 1, 194, true},
-        CasoControllo{"FromTwoReleasesBack", R"({"versione_vista": "1.6.2"})", 6, 364, true},
-        CasoControllo{"NothingSeenYet", R"({"lang": "it"})", 1, 194, true},
-        CasoControllo{"AlreadySeen", R"({"versione_vista": "1.6.4"})", 0, 0, false},
-        CasoControllo{"ANewerProgramRanBefore", R"({"versione_vista": "1.7.0"})", 0, 0, true},
-        CasoControllo{"SeenIsNoVersion", R"({"versione_vista": "abc"})", 6, 364, true}),
+        CasoControllo{"FromTheLastRelease", R"({"versione_vista": "1.6.3"})", 1, true},
+        CasoControllo{"FromTwoReleasesBack", R"({"versione_vista": "1.6.2"})", 6, true},
+        CasoControllo{"NothingSeenYet", R"({"lang": "it"})", 1, true},
+        CasoControllo{"AlreadySeen", R"({"versione_vista": "1.6.4"})", 0, false},
+        CasoControllo{"ANewerProgramRanBefore", R"({"versione_vista": "1.7.0"})", 0, true},
+        CasoControllo{"SeenIsNoVersion", R"({"versione_vista": "abc"})", 6, true}),
     [](const ::testing::TestParamInfo<CasoControllo>& info) { return std::string(info.param.nome); });
 
 class DialogoDelleNovita : public ConFinestra {};
@@ -186,9 +198,59 @@ TEST_F(DialogoDelleNovita, OlderBulletsFirstInTheLanguageAndCloses) {
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
 }
 
-TEST_F(DialogoDelleNovita, TwelveBulletsStayAt560) {
+TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) {
     ZoMirelApp& app = finestra();
-    VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, "puntino")}}};
+    const std::string corto = "Una riga.";
+    std::string quattro_righe;
+    for (int i = 0; i < 30; ++i) quattro_righe += "parola" + std::to_string(i) + " ";
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> puntini;
+        bool scorre;
+    };
+    const Caso casi[] = {
+        {"uno corto", {corto}, false},
+        {"uno su quattro righe", {quattro_righe}, false},
+        {"sei corti", std::vector<std::string>(6, corto), false},
+        {"quaranta", std::vector<std::string>(40, corto), true},
+    };
+    int altezza_corto = 0;
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        app._show_changelog({VoceNovita{"1.6.4", {{"it", caso.puntini}}}});
+        DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);
+        ASSERT_NE(dialogo, nullptr);
+        EXPECT_EQ(dialogo->width(), 480);
+        EXPECT_EQ(tutto_in_vista(dialogo), !caso.scorre);
+        if (caso.scorre) {
+            // Thin, as every scroll bar of the window.
+            EXPECT_EQ(dialogo->findChild<QScrollArea*>()->verticalScrollBar()->width(), 8);
+        }
+        EXPECT_EQ(dialogo->height(), caso.scorre ? 560 : dialogo->altezza());
+        EXPECT_LE(dialogo->height(), 560);
+        for (QLabel* etichetta : dialogo->findChildren<QLabel*>(QStringLiteral("testo_puntino"))) {
+            // A one-line bullet takes one line, a long one as many as it wraps to.
+            const int riga = etichetta->fontMetrics().height();
+            if (etichetta->text().size() < 20) {
+                EXPECT_EQ(etichetta->height(), riga);
+            } else {
+                EXPECT_GE(etichetta->height(), 4 * riga);
+            }
+        }
+        if (caso.puntini.size() == 1 && caso.puntini[0] == corto) {
+            altezza_corto = dialogo->height();
+        } else if (caso.puntini.size() == 1) {
+            EXPECT_GE(dialogo->height(), altezza_corto + 2 * dialogo->fontMetrics().height());
+        }
+        dialogo->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(DialogoDelleNovita, TwelveTwoLineBulletsStayAt560) {
+    ZoMirelApp& app = finestra();
+    const std::string due_righe = CHANGELOG()[0].puntini.at("it")[3];
+    VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, due_righe)}}};
     app._show_changelog({voce});
 
     DialogoNovita* dialogo = dialogo_aperto<DialogoNovita>(app);

@@ -119,17 +119,35 @@ TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
     EXPECT_EQ(app._accent_idx, 0);
 }
 
-TEST_F(Tastiera, TheFocusRingFollowsTheRoundedCorners) {
+TEST_F(Tastiera, TheFocusRingShowsOnlyAfterKeyboardMovesInTheAccentAlongTheRoundedCorners) {
     ZoMirelApp& app = attiva(finestra());
-    QPushButton* pulsante = app.btn_dir;
-    const QImage senza = pulsante->grab().toImage();
-    pulsante->setFocus(Qt::TabFocusReason);
-    const QImage con = pulsante->grab().toImage();
-    const int meta = con.height() / 2;
-    EXPECT_EQ(con.pixelColor(0, meta), colore(COLORE_FOCUS));
-    EXPECT_NE(senza.pixelColor(0, meta), colore(COLORE_FOCUS));
-    // The corner itself stays outside the ring.
-    EXPECT_NE(con.pixelColor(0, 0), colore(COLORE_FOCUS));
+    // A click: whatever earlier tests typed, the window is in mouse mode.
+    QTest::mouseClick(app.lbl_step, Qt::LeftButton);
+    // Focused as at start, by no key: no ring on the accent fill.
+    app.btn_file->setFocus(Qt::OtherFocusReason);
+    const int meta = app.btn_file->height() / 2;
+    QImage immagine = app.btn_file->grab().toImage();
+    EXPECT_EQ(immagine.pixelColor(1, meta), colore(app._accent));
+    EXPECT_EQ(immagine.pixelColor(2, meta), colore(app._accent));
+
+    for (const int accento : {0, 3}) {
+        SCOPED_TRACE(accento);
+        app._set_accent(accento);
+        app.btn_file->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(app.btn_file, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), app.btn_dir);
+        immagine = app.btn_dir->grab().toImage();
+        EXPECT_EQ(immagine.pixelColor(1, meta), colore(app._accent));
+        EXPECT_EQ(immagine.pixelColor(2, meta), QColor(Qt::white));
+        // The corner itself stays outside the ring.
+        EXPECT_NE(immagine.pixelColor(0, 0), colore(app._accent));
+
+        // A click anywhere puts the ring away; the focus stays.
+        QTest::mouseClick(app.lbl_step, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), app.btn_dir);
+        immagine = app.btn_dir->grab().toImage();
+        EXPECT_EQ(immagine.pixelColor(1, meta), colore(SOFT.chiaro));
+    }
 }
 
 }  // namespace

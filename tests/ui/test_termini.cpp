@@ -120,6 +120,46 @@ TEST_F(Termini, AfterAnUpdateAcceptingLeadsToTheNews) {
     EXPECT_TRUE(attendi([&] { return dialogo_aperto<DialogoNovita>(app) != nullptr; }));
 }
 
+TEST_F(Termini, EnterAndSpaceOnTheFocusedButtonAccept) {
+    for (const Qt::Key tasto : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        svuota_home();
+        ZoMirelApp& app = all_avvio();
+        DialogoTermini* dialogo = attendi_termini(app);
+        ASSERT_NE(dialogo, nullptr);
+        ASSERT_TRUE(attendi([&] { return ha_input(dialogo); }));
+        dialogo->bottone->setFocus(Qt::TabFocusReason);
+        QPointer<DialogoTermini> aperto(dialogo);
+
+        QTest::keyClick(dialogo->bottone, tasto, tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+        const auto salvate = preferenze_salvate();
+        EXPECT_TRUE(salvate.is_object() && salvate.value("eula_accepted", false)) << "tasto " << static_cast<int>(tasto);
+        EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
+        EXPECT_EQ(terminazioni, 0);
+    }
+}
+
+TEST_F(Termini, ClickingTheFooterLinkAgainBringsTheOpenDialogToTheFront) {
+    scrivi_preferenze(R"({"eula_accepted": true, "versione_vista": "1.6.4"})");
+    ZoMirelApp& app = finestra();
+    for (int clic = 0; clic < 3; ++clic) {
+        QTest::mouseClick(app.lbl_terms, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    int aperti = 0;
+    for (DialogoTermini* dialogo : app.findChildren<DialogoTermini*>()) {
+        aperti += dialogo->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(aperti, 1);
+    // Once closed, the link opens it again.
+    QPointer<DialogoTermini> aperto = dialogo_aperto<DialogoTermini>(app);
+    ASSERT_FALSE(aperto.isNull());
+    aperto->close();
+    EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
+    QTest::mouseClick(app.lbl_terms, Qt::LeftButton);
+    EXPECT_NE(dialogo_aperto<DialogoTermini>(app), nullptr);
+}
+
 TEST_F(Termini, ClosingTheRequiredDialogEndsTheProgramStoringNothing) {
     scrivi_preferenze(R"({"lang": "it"})");
     ZoMirelApp& app = all_avvio();
