@@ -17,6 +17,11 @@ std::string riga_marca(const MarcaTemporale& marca) {
     return "marca temporale" + data + ": " + testo_integrita(marca.integrita);
 }
 
+std::string riga_firma(const InfoFirma& firma) {
+    const Integrita& integrita = firma.integrita.value();
+    return "firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " + testo_integrita(integrita);
+}
+
 std::vector<std::string> righe_sotto_firma(const InfoFirma& firma, const std::string& rientro) {
     std::vector<std::string> righe;
     if (!firma.integrita) return righe;

@@ -22,6 +22,10 @@ std::string testo_integrita(const Integrita& integrita);
 // when the time cannot be read.
 std::string riga_marca(const MarcaTemporale& marca);
 
+// "firma di Mario Rossi, busta 1: integra", for a checked signature (one
+// that was not throws std::bad_optional_access).
+std::string riga_firma(const InfoFirma& firma);
+
 // The lines that go under a checked signature, each starting with
 // `rientro`: its warning, then each countersignature ("controfirma di Anna
 // Bianchi: alterata (…)") with its own lines two spaces further in, then its

@@ -53,6 +53,7 @@ DialogoImpostazioni::DialogoImpostazioni(Preferenze& prefs, const std::string& l
     _switch("estrai_subito", "set_subito");
     _sezione("set_contenuto");
     _switch("copia_altri", "set_copia");
+    _switch("verifica_integrita", "set_integrita");
 
     btn_chiudi = pulsante(120, 36, 13, true);
     btn_chiudi->setText(qs(L("chiudi")));

@@ -24,7 +24,8 @@ class DialogoImpostazioni : public Dialogo {
     Q_OBJECT
 public:
     static constexpr int LARGHEZZA = 430;
-    static constexpr int ALTEZZA = 560;
+    // 560 for the rows of the first version, and one switch row more.
+    static constexpr int ALTEZZA = 590;
 
     // The folder chosen in a picker over the dialog with the given title;
     // empty when cancelled.

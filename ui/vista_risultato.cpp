@@ -20,6 +20,7 @@
 #include <QTextLayout>
 
 #include "engine/classifica.h"
+#include "engine/integrita.h"
 #include "reports/anteprima_fattura.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
@@ -29,6 +30,7 @@
 #include "ui/finestra.h"
 #include "ui/impaginazione.h"
 #include "ui/posta.h"
+#include "ui/segno_integrita.h"
 #include "ui/stile.h"
 #include "ui/tema.h"
 #include "ui/testi.h"
@@ -46,6 +48,8 @@ constexpr int SPAZIO_NOME = 6;
 constexpr int A_CAPO_NOME = 290;
 constexpr int ALTEZZA_AZIONE = 26;
 constexpr int RAGGIO_AZIONE = 8;
+// The integrity mark's room before the name, taken from the name's width.
+constexpr int LARGHEZZA_SEGNO = 16;
 
 // The result buttons, left to right.
 struct VoceRisultato {
@@ -86,6 +90,32 @@ void apri_report_testo(const RisultatoEstrazione& risultato, const Scrivania& sc
     scrivania.apri(report.valore());
 }
 
+// Altered answers of the whole result, countersignatures and time-stamps included.
+std::size_t alterate_di(const RisultatoEstrazione& risultato) {
+    ConteggioIntegrita conteggio;
+    for (const RigaRisultato& riga : risultato.righe) conta_integrita(riga.firme, riga.marche, conteggio);
+    return conteggio.alterate;
+}
+
+SegnoRiga segno_riga(SegnoIntegrita segno) {
+    switch (segno) {
+        case SegnoIntegrita::INTEGRA: return {qs(simbolo_integrita(segno)), colore(OK_C)};
+        case SegnoIntegrita::ALTERATA: return {qs(simbolo_integrita(segno)), colore(ERR_C)};
+        case SegnoIntegrita::NON_VERIFICABILE: return {qs(simbolo_integrita(segno)), colore(MUTED.chiaro)};
+        case SegnoIntegrita::NESSUNO: break;
+    }
+    return {};
+}
+
+// The verdict's lines as rich text: names from certificates must not be
+// read as markup, and each line keeps its own.
+QString suggerimento(const std::vector<std::string>& righe) {
+    QStringList escapate;
+    for (const std::string& riga : righe) escapate.push_back(qs(riga).toHtmlEscaped());
+    return QStringLiteral("<p style='white-space:pre'>") + escapate.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
 }  // namespace
 
 std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& risultato) {
@@ -97,6 +127,10 @@ std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& 
              std::to_string(risultato.copiati) + " " + testo(lang, "cop") + "\n";
     righe += risultato.errori > 0 ? "\u26A0  " + std::to_string(risultato.errori) + " " + testo(lang, "err")
                                   : "\u2022  " + testo(lang, "ok");
+    if (const std::size_t alterate = alterate_di(risultato); alterate > 0) {
+        const char* chiave = alterate == 1 ? "firma_alterata" : "firme_alterate";
+        righe += "\n\u26A0  " + con_numero(testo(lang, chiave), static_cast<long long>(alterate));
+    }
     return righe;
 }
 
@@ -105,15 +139,16 @@ Documenti documenti_di(const RisultatoEstrazione& risultato) {
     for (const RigaRisultato& riga : risultato.righe) {
         if ((riga.stato == Stato::ESTRATTO || riga.stato == Stato::COPIATO) && riga.out_path) {
             if (++documenti.totale <= MAX_RIGHE) {
-                documenti.primi.emplace_back(*riga.out_path);
+                documenti.primi.push_back(&riga);
             }
         }
     }
     return documenti;
 }
 
-RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto)
-    : nome_(nome), aspetto_(aspetto) {
+RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto,
+                             const SegnoRiga& segno)
+    : nome_(nome), aspetto_(aspetto), segno_(segno) {
     setText(azione);
     setAccessibleName(azione + QStringLiteral(": ") + nome);
     setFont(font_px(11));
@@ -122,7 +157,12 @@ RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const A
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QTextLayout impaginato(nome_, font());
-    altezza_nome_ = static_cast<int>(std::ceil(disponi_a_capo(impaginato, A_CAPO_NOME).height()));
+    const int larghezza_nome = A_CAPO_NOME - (rientro_nome() - MARGINE_RIGA_X - RIENTRO_NOME);
+    altezza_nome_ = static_cast<int>(std::ceil(disponi_a_capo(impaginato, larghezza_nome).height()));
+}
+
+int RigaDocumento::rientro_nome() const {
+    return MARGINE_RIGA_X + RIENTRO_NOME + (segno_.simbolo.isEmpty() ? 0 : LARGHEZZA_SEGNO);
 }
 
 QRect RigaDocumento::area_pulsante() const {
@@ -168,9 +208,17 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
     pittore.setRenderHint(QPainter::Antialiasing);
     pittore.setFont(font());
     pittore.setPen(colore(TXT.chiaro));
+    const int cima_nome = (height() - altezza_nome_) / 2;
+    if (!segno_.simbolo.isEmpty()) {
+        // Level with the name's first line.
+        pittore.setPen(segno_.colore);
+        pittore.drawText(QRect(MARGINE_RIGA_X + RIENTRO_NOME, cima_nome, LARGHEZZA_SEGNO, fontMetrics().height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, segno_.simbolo);
+        pittore.setPen(colore(TXT.chiaro));
+    }
     QTextLayout impaginato(nome_, font());
-    disponi_a_capo(impaginato, A_CAPO_NOME);
-    impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME, (height() - altezza_nome_) / 2.0));
+    disponi_a_capo(impaginato, A_CAPO_NOME - (rientro_nome() - MARGINE_RIGA_X - RIENTRO_NOME));
+    impaginato.draw(&pittore, QPointF(rientro_nome(), cima_nome));
     const QRect area = area_pulsante();
     // A busy button is drawn faded.
     if (!isEnabled()) pittore.setOpacity(0.6);
@@ -187,7 +235,8 @@ VistaRisultato::VistaRisultato(QLabel* etichetta, QWidget* riga_pulsanti, QScrol
 
 void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risultato, const AspettoVista& aspetto) {
     etichetta_->setText(qs(testo_risultato(aspetto.lang, *risultato)));
-    colora_testo(etichetta_, risultato->errori > 0 ? ERR_C : OK_C);
+    // An altered signature warns as loudly as a file in error.
+    colora_testo(etichetta_, risultato->errori > 0 || alterate_di(*risultato) > 0 ? ERR_C : OK_C);
     svuota_pulsanti();
     auto* riga = static_cast<QHBoxLayout*>(riga_pulsanti_->layout());
     for (const VoceRisultato& voce : voci_risultato()) {
@@ -215,8 +264,8 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     contenitore->setObjectName(QStringLiteral("docs_righe"));
     contenitore->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
     auto* colonna = colonna_nuda(contenitore);
-    for (const std::filesystem::path& documento : documenti.primi) {
-        colonna->addWidget(riga_documento(documento, aspetto));
+    for (const RigaRisultato* riga : documenti.primi) {
+        colonna->addWidget(riga_documento(*riga, aspetto));
     }
     if (documenti.totale > MAX_RIGHE) {
         const auto altri = static_cast<long long>(documenti.totale - MAX_RIGHE);
@@ -230,7 +279,8 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     elenco_->show();
 }
 
-RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto) {
+RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, const AspettoVista& aspetto) {
+    const std::filesystem::path documento = risultato.out_path.value();
     // Decided by the name alone, except for ".xml" files, whose first bytes are read.
     const bool fattura = e_fattura_elettronica(documento);
     const AspettoAzione stile = fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h),
@@ -238,7 +288,14 @@ RigaDocumento* VistaRisultato::riga_documento(const std::filesystem::path& docum
                                         : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
                                                         colore(TXT.chiaro)};
     const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
-    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile);
+    const VerdettoDocumento verdetto = verdetto_documento(risultato, aspetto.lang);
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno));
+    if (!verdetto.righe.empty()) {
+        riga->setToolTip(suggerimento(verdetto.righe));
+        QStringList righe;
+        for (const std::string& testo_riga : verdetto.righe) righe.push_back(qs(testo_riga));
+        riga->setAccessibleDescription(righe.join(QLatin1Char('\n')));
+    }
     if (fattura) {
         // Busy until the preview is over; the row may be gone by then.
         QObject::connect(riga, &QAbstractButton::clicked, riga,

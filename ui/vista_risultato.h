@@ -42,13 +42,15 @@ struct AspettoVista {
     std::string_view accento, accento_h;
 };
 
-// The summary label's lines, joined by line feeds.
+// The summary label's lines, joined by line feeds; with the integrity
+// check, one more when a signature is altered.
 std::string testo_risultato(const std::string& lang, const RisultatoEstrazione& risultato);
 
-// The documents of a result: the output paths of the extracted and copied
-// rows, in row order, the first MAX_RIGHE of them with their total number.
+// The documents of a result: the extracted and copied rows that have an
+// output path, in row order, the first MAX_RIGHE of them with their total
+// number. The rows belong to the result.
 struct Documenti {
-    std::vector<std::filesystem::path> primi;
+    std::vector<const RigaRisultato*> primi;
     std::size_t totale = 0;
 };
 Documenti documenti_di(const RisultatoEstrazione& risultato);
@@ -59,15 +61,25 @@ struct AspettoAzione {
     QColor sfondo, hover, testo;
 };
 
-// One row of the documents list: the document's name, wrapped at 290, and
-// at the right end its action button, which alone takes clicks. A single
-// widget that paints both, so that hundreds of rows are quick to make.
+// The integrity mark before a row's name: a sign in its colour, or none
+// (an empty sign) when the file's signatures were not checked.
+struct SegnoRiga {
+    QString simbolo;
+    QColor colore;
+};
+
+// One row of the documents list: its mark, the document's name, wrapped at
+// 290 less the mark's width, and at the right end its action button, which
+// alone takes clicks. A single widget that paints them all, so that
+// hundreds of rows are quick to make.
 class RigaDocumento : public QAbstractButton {
     Q_OBJECT
 public:
-    RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto);
+    RigaDocumento(const QString& nome, const QString& azione, const AspettoAzione& aspetto,
+                  const SegnoRiga& segno = {});
 
     const QString& nome() const { return nome_; }
+    const SegnoRiga& segno() const { return segno_; }
     // Where the button lies in the row.
     QRect area_pulsante() const;
 
@@ -80,8 +92,11 @@ protected:
     bool event(QEvent* evento) override;
 
 private:
+    int rientro_nome() const;
+
     QString nome_;
     AspettoAzione aspetto_;
+    SegnoRiga segno_;
     int altezza_nome_;
     bool sopra_ = false;  // the pointer is over the button
 };
@@ -105,7 +120,7 @@ public:
 
 private:
     void svuota_pulsanti();
-    RigaDocumento* riga_documento(const std::filesystem::path& documento, const AspettoVista& aspetto);
+    RigaDocumento* riga_documento(const RigaRisultato& riga, const AspettoVista& aspetto);
 
     QLabel* etichetta_;
     QWidget* riga_pulsanti_;

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -371,37 +373,94 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     EXPECT_EQ(notifiche(), (std::vector<std::pair<std::string, std::string>>{{"ZoMirel", "0 estratti"}}));
 }
 
-// The setting reaches the batch: with it, every signer of the run carries
-// its verdict; without it (the default), none does.
-TEST_F(Corsa, TheIntegritySettingReachesTheBatch) {
-    Albero albero;
+// The setting reaches the batch, and the view shows its answers: with it,
+// each document row a mark before its name, with the answers as its tooltip
+// and accessible description, and the label a line for the altered ones;
+// without it (the default), none of this.
+TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
     const Byte documento = bytes("documento firmato");
-    albero.file("intatto.txt.p7m", busta_piccola());
-    albero.file("alterato.txt.p7m", [&] {
-        const Byte der = firma_alterata(documento);
-        return std::string(der.begin(), der.end());
-    }());
-    for (const bool verifica : {false, true}) {
-        SCOPED_TRACE(verifica ? "with the check" : "without the check");
+    const auto testo_di = [](const Byte& der) { return std::string(der.begin(), der.end()); };
+    const std::string alterato = testo_di(firma_alterata(documento));
+    const std::string anonimo = testo_di(firma(documento, {.senza_certificati = true}));
+    // A name from a certificate is no markup for the tooltip.
+    const std::string marcato = testo_di(firma(documento, {.firmatari = {certificato({.cn = "<b>Eva</b>"})}}));
+    const struct {
+        const char* nome;
+        const char* preferenze;
+        std::map<std::string, std::string> segni;  // by document
+        const char* ultima_riga;
+    } casi[] = {
+        {"off by default", R"({"eula_accepted": true})",
+         {{"intatto.txt", ""}, {"alterato.txt", ""}, {"anonimo.txt", ""}, {"nota.txt", ""}, {"markup.txt", ""}},
+         "\u2022  nessun errore"},
+        {"on", R"({"eula_accepted": true, "verifica_integrita": true})",
+         {{"intatto.txt", "\u2713"}, {"alterato.txt", "\u26A0"}, {"anonimo.txt", "?"}, {"nota.txt", ""},
+          {"markup.txt", "\u2713"}},
+         "\u26A0  1 firma alterata"},
+        {"on, in English", R"({"eula_accepted": true, "verifica_integrita": true, "lang": "en"})",
+         {{"intatto.txt", "\u2713"}, {"alterato.txt", "\u26A0"}, {"anonimo.txt", "?"}, {"nota.txt", ""},
+          {"markup.txt", "\u2713"}},
+         "\u26A0  1 altered signature"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
         SetUp();
-        scrivi_preferenze(verifica ? R"({"eula_accepted": true, "verifica_integrita": true})"
-                                   : R"({"eula_accepted": true})");
+        Albero albero;
+        albero.file("intatto.txt.p7m", busta_piccola());
+        albero.file("alterato.txt.p7m", alterato);
+        albero.file("anonimo.txt.p7m", anonimo);
+        albero.file("nota.txt", "non firmato");
+        albero.file("markup.txt.p7m", marcato);
+        scrivi_preferenze(caso.preferenze);
         ZoMirelApp& app = finestra();
         app._set_dir(albero.radice());
         esegui(app);
 
-        ASSERT_TRUE(app._result.has_value());
-        std::vector<std::string> verdetti;
-        for (const RigaRisultato& riga : app._result->righe) {
-            ASSERT_EQ(riga.firme.size(), 1u) << riga.rel;
-            const std::optional<Integrita>& integrita = riga.firme.front().integrita;
-            verdetti.push_back(riga.rel + ": " + (integrita ? std::string(nome_stato_integrita(integrita->stato)) : "-"));
+        std::map<std::string, std::string> segni;
+        std::map<std::string, RigaDocumento*> per_nome;
+        for (RigaDocumento* riga : righe_documenti(app)) {
+            segni[riga->nome().toStdString()] = riga->segno().simbolo.toStdString();
+            per_nome[riga->nome().toStdString()] = riga;
         }
-        std::sort(verdetti.begin(), verdetti.end());
-        const std::vector<std::string> attesi =
-            verifica ? std::vector<std::string>{"alterato.txt.p7m: alterata", "intatto.txt.p7m: integra"}
-                     : std::vector<std::string>{"alterato.txt.p7m: -", "intatto.txt.p7m: -"};
-        EXPECT_EQ(verdetti, attesi);
+        EXPECT_EQ(segni, caso.segni);
+        const std::string etichetta = testo(app.lbl_res);
+        EXPECT_EQ(etichetta.substr(etichetta.rfind('\n') + 1), caso.ultima_riga);
+        EXPECT_EQ(colore_testo(app.lbl_res), colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
+        if (caso.segni.at("intatto.txt").empty()) {
+            for (const auto& [nome, riga] : per_nome) {
+                EXPECT_TRUE(riga->toolTip().isEmpty()) << nome;
+                EXPECT_TRUE(riga->accessibleDescription().isEmpty()) << nome;
+            }
+            continue;
+        }
+        const bool inglese = std::string(caso.preferenze).find("en") != std::string::npos;
+        const std::map<std::string, std::string> descrizioni{
+            {"intatto.txt", std::string(inglese ? "Signatures intact" : "Firme integre") +
+                                "\nfirma di Mario Rossi, busta 1: integra"},
+            {"alterato.txt", std::string(inglese ? "Warning: altered signature" : "Attenzione: firma alterata") +
+                                 "\nfirma di Mario Rossi, busta 1: alterata (l'impronta indicata nella firma non "
+                                 "corrisponde al documento)"},
+            {"anonimo.txt", std::string(inglese ? "Integrity cannot be checked" : "Integrit\u00E0 non verificabile") +
+                                "\nfirma di Sconosciuto, busta 1: non verificabile (certificato assente)"},
+            {"nota.txt", ""},
+            {"markup.txt", std::string(inglese ? "Signatures intact" : "Firme integre") +
+                               "\nfirma di <b>Eva</b>, busta 1: integra"},
+        };
+        for (const auto& [nome, attesa] : descrizioni) {
+            SCOPED_TRACE(nome);
+            RigaDocumento* riga = per_nome.at(nome);
+            EXPECT_EQ(riga->accessibleDescription().toStdString(), attesa);
+            QString suggerimento = riga->toolTip();
+            if (attesa.empty()) {
+                EXPECT_TRUE(suggerimento.isEmpty());
+                continue;
+            }
+            if (nome == "markup.txt") EXPECT_TRUE(suggerimento.contains(QStringLiteral("&lt;b&gt;Eva&lt;/b&gt;")));
+            // One paragraph, its lines kept, the text escaped.
+            EXPECT_TRUE(suggerimento.startsWith(QStringLiteral("<p style='white-space:pre'>"))) << suggerimento.toStdString();
+            suggerimento.remove(QRegularExpression(QStringLiteral("^<p[^>]*>|</p>$")));
+            EXPECT_EQ(suggerimento.toStdString(), qs(attesa).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")).toStdString());
+        }
     }
 }
 

@@ -17,7 +17,8 @@ namespace zomirel::prova {
 namespace {
 
 const std::vector<std::string> MODI{"accanto", "fissa", "chiedi"};
-const std::vector<std::string> INTERRUTTORI{"suono", "notifica", "apri_auto", "estrai_subito", "copia_altri"};
+const std::vector<std::string> INTERRUTTORI{"suono",       "notifica",          "apri_auto",
+                                            "estrai_subito", "copia_altri", "verifica_integrita"};
 
 class Impostazioni : public ConFinestra {
 protected:
@@ -52,11 +53,12 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
-    EXPECT_EQ(dialogo->size(), QSize(430, 560));
+    EXPECT_EQ(dialogo->size(), QSize(430, 590));
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"accanto"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
     const std::map<std::string, bool> attesi{
-        {"suono", true}, {"notifica", true}, {"apri_auto", false}, {"estrai_subito", false}, {"copia_altri", true}};
+        {"suono", true},        {"notifica", true},    {"apri_auto", false},
+        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false}};
     for (const auto& [chiave, acceso] : attesi) {
         EXPECT_EQ(dialogo->interruttori.at(chiave)->isChecked(), acceso) << chiave;
     }
@@ -77,13 +79,15 @@ TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
         ASSERT_NE(dialogo, nullptr);
         EXPECT_EQ(scelti(dialogo), attesi) << json;
     }
-    scrivi_preferenze(R"({"out_dir": "/dati/estratti", "suono": false, "apri_auto": 1, "copia_altri": ""})");
+    scrivi_preferenze(
+        R"({"out_dir": "/dati/estratti", "suono": false, "apri_auto": 1, "copia_altri": "", "verifica_integrita": true})");
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("/dati/estratti"));
     EXPECT_FALSE(dialogo->interruttori.at("suono")->isChecked());
     EXPECT_TRUE(dialogo->interruttori.at("apri_auto")->isChecked());
     EXPECT_FALSE(dialogo->interruttori.at("copia_altri")->isChecked());
+    EXPECT_TRUE(dialogo->interruttori.at("verifica_integrita")->isChecked());
 }
 
 TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
@@ -167,7 +171,7 @@ TEST_F(Impostazioni, TextsInBothLanguagesAndTheCloseButtonsClose) {
         for (const char* chiave :
              {"set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_nessuna", "set_scegli",
               "set_out_chiedi", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-              "set_contenuto", "set_copia", "chiudi"}) {
+              "set_contenuto", "set_copia", "set_integrita", "chiudi"}) {
             attesi.push_back(testo(lang, chiave));
         }
         EXPECT_EQ(testi(dialogo), attesi) << lang;
