@@ -97,15 +97,17 @@ std::size_t alterate_di(const RisultatoEstrazione& risultato) {
     return conteggio.alterate;
 }
 
-SegnoRiga segno_riga(SegnoIntegrita segno) {
+SegnoRiga segno_riga(SegnoIntegrita segno, bool posto) {
+    const QString simbolo = qs(simbolo_integrita(segno));
     switch (segno) {
-        case SegnoIntegrita::INTEGRA: return {qs(simbolo_integrita(segno)), colore(OK_C)};
-        case SegnoIntegrita::ALTERATA: return {qs(simbolo_integrita(segno)), colore(ERR_C)};
-        case SegnoIntegrita::NON_VERIFICABILE: return {qs(simbolo_integrita(segno)), colore(MUTED.chiaro)};
+        case SegnoIntegrita::INTEGRA: return {simbolo, colore(OK_C), true};
+        case SegnoIntegrita::ALTERATA: return {simbolo, colore(ERR_C), true};
+        case SegnoIntegrita::NON_VERIFICABILE: return {simbolo, colore(MUTED.chiaro), true};
         case SegnoIntegrita::NESSUNO: break;
     }
-    return {};
+    return {.posto = posto};
 }
+
 
 // The verdict's lines as rich text: names from certificates must not be
 // read as markup, and each line keeps its own.
@@ -162,7 +164,7 @@ RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const A
 }
 
 int RigaDocumento::rientro_nome() const {
-    return MARGINE_RIGA_X + RIENTRO_NOME + (segno_.simbolo.isEmpty() ? 0 : LARGHEZZA_SEGNO);
+    return MARGINE_RIGA_X + RIENTRO_NOME + (segno_.posto ? LARGHEZZA_SEGNO : 0);
 }
 
 QRect RigaDocumento::area_pulsante() const {
@@ -212,9 +214,11 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
     if (!segno_.simbolo.isEmpty()) {
         // Level with the name's first line.
         pittore.setPen(segno_.colore);
+        pittore.setFont(font_px(11, true));
         pittore.drawText(QRect(MARGINE_RIGA_X + RIENTRO_NOME, cima_nome, LARGHEZZA_SEGNO, fontMetrics().height()),
                          Qt::AlignLeft | Qt::AlignVCenter, segno_.simbolo);
         pittore.setPen(colore(TXT.chiaro));
+        pittore.setFont(font());
     }
     QTextLayout impaginato(nome_, font());
     disponi_a_capo(impaginato, A_CAPO_NOME - (rientro_nome() - MARGINE_RIGA_X - RIENTRO_NOME));
@@ -264,8 +268,13 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     contenitore->setObjectName(QStringLiteral("docs_righe"));
     contenitore->setStyleSheet(QStringLiteral("#docs_righe { background: transparent; }"));
     auto* colonna = colonna_nuda(contenitore);
-    for (const RigaRisultato* riga : documenti.primi) {
-        colonna->addWidget(riga_documento(*riga, aspetto));
+    std::vector<VerdettoDocumento> verdetti;
+    for (const RigaRisultato* riga : documenti.primi) verdetti.push_back(verdetto_documento(*riga, aspetto.lang));
+    // With the check on, every row keeps the mark's room.
+    const bool segni = std::any_of(verdetti.begin(), verdetti.end(),
+                                   [](const VerdettoDocumento& v) { return v.segno != SegnoIntegrita::NESSUNO; });
+    for (std::size_t i = 0; i < documenti.primi.size(); ++i) {
+        colonna->addWidget(riga_documento(*documenti.primi[i], verdetti[i], aspetto, segni));
     }
     if (documenti.totale > MAX_RIGHE) {
         const auto altri = static_cast<long long>(documenti.totale - MAX_RIGHE);
@@ -279,7 +288,8 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     elenco_->show();
 }
 
-RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, const AspettoVista& aspetto) {
+RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, const VerdettoDocumento& verdetto,
+                                              const AspettoVista& aspetto, bool posto_segno) {
     const std::filesystem::path documento = risultato.out_path.value();
     // Decided by the name alone, except for ".xml" files, whose first bytes are read.
     const bool fattura = e_fattura_elettronica(documento);
@@ -288,8 +298,7 @@ RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, co
                                         : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
                                                         colore(TXT.chiaro)};
     const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
-    const VerdettoDocumento verdetto = verdetto_documento(risultato, aspetto.lang);
-    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno));
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno, posto_segno));
     if (!verdetto.righe.empty()) {
         riga->setToolTip(suggerimento(verdetto.righe));
         QStringList righe;

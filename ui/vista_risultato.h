@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "engine/estrazione.h"
+#include "ui/segno_integrita.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -62,10 +63,13 @@ struct AspettoAzione {
 };
 
 // The integrity mark before a row's name: a sign in its colour, or none
-// (an empty sign) when the file's signatures were not checked.
+// (an empty sign) when the file's signatures were not checked. `posto`
+// keeps the mark's room before the name even without a sign, so that the
+// names of a list with marks line up.
 struct SegnoRiga {
     QString simbolo;
     QColor colore;
+    bool posto = false;
 };
 
 // One row of the documents list: its mark, the document's name, wrapped at
@@ -120,7 +124,8 @@ public:
 
 private:
     void svuota_pulsanti();
-    RigaDocumento* riga_documento(const RigaRisultato& riga, const AspettoVista& aspetto);
+    RigaDocumento* riga_documento(const RigaRisultato& riga, const VerdettoDocumento& verdetto,
+                                  const AspettoVista& aspetto, bool posto_segno);
 
     QLabel* etichetta_;
     QWidget* riga_pulsanti_;

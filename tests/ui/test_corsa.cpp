@@ -423,6 +423,9 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
             per_nome[riga->nome().toStdString()] = riga;
         }
         EXPECT_EQ(segni, caso.segni);
+        // With the check every name leaves the mark's room, also without a mark, so that the names line up.
+        const bool con_verifica = !caso.segni.at("intatto.txt").empty();
+        for (const auto& [nome, riga] : per_nome) EXPECT_EQ(riga->segno().posto, con_verifica) << nome;
         const std::string etichetta = testo(app.lbl_res);
         EXPECT_EQ(etichetta.substr(etichetta.rfind('\n') + 1), caso.ultima_riga);
         EXPECT_EQ(colore_testo(app.lbl_res), colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
