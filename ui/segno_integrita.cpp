@@ -9,6 +9,10 @@
 namespace zomirel {
 namespace {
 
+// A file may carry thousands of countersignatures: the tooltip shows the
+// first lines, and the report the rest.
+constexpr std::size_t RIGHE_MOSTRATE = 20;
+
 SegnoIntegrita segno_di(StatoIntegrita stato) {
     switch (stato) {
         case StatoIntegrita::INTEGRA: return SegnoIntegrita::INTEGRA;
@@ -57,7 +61,11 @@ VerdettoDocumento verdetto_documento(const RigaRisultato& riga, const std::strin
     }
     if (verdetto.segno == SegnoIntegrita::NESSUNO) return verdetto;
     verdetto.righe.push_back(testo(lang, chiave_del_segno(verdetto.segno)));
-    for (const std::string& dettaglio : dettagli) verdetto.righe.push_back(servizi::forma_leggibile(dettaglio));
+    const std::size_t mostrate = std::min(dettagli.size(), RIGHE_MOSTRATE);
+    for (std::size_t i = 0; i < mostrate; ++i) verdetto.righe.push_back(servizi::forma_leggibile(dettagli[i]));
+    if (mostrate < dettagli.size()) {
+        verdetto.righe.push_back(con_numero(testo(lang, "int_altre_n"), static_cast<long long>(dettagli.size() - mostrate)));
+    }
     return verdetto;
 }
 

@@ -14,8 +14,9 @@ struct VerdettoDocumento {
     SegnoIntegrita segno = SegnoIntegrita::NESSUNO;
     // The mark's meaning in `lang`, then one line for each time-stamp of
     // the file and each signature with what lies under it (righe_verifica),
-    // in the engine's Italian words and in their readable form. Empty when
-    // nothing was checked.
+    // in the engine's Italian words and in their readable form: the first
+    // 20 of them, and a line that counts the others. Empty when nothing
+    // was checked.
     std::vector<std::string> righe;
 };
 

@@ -15,7 +15,7 @@ const std::vector<std::string> CHIAVI = {
     "sub", "step", "drop", "drop_now", "nodnd", "recenti", "rec_title", "rec_clear", "rec_empty",
     "an_firmati", "an_fatture", "an_altri", "an_vuoto", "pick_file", "pick_dir", "pulisci",
     "sel_files", "apri", "anteprima", "anteprima_busy", "go", "busy", "ext", "cop", "err", "ok", "firme_alterate", "firma_alterata",
-    "int_integra", "int_alterata", "int_non_verificabile", "open_", "src", "rep",
+    "int_integra", "int_alterata", "int_non_verificabile", "int_altre_n", "open_", "src", "rep",
     "rep_pdf", "cancel", "annullato", "altri_n", "foot", "terms", "sugg", "eula_title", "eula_btn",
     "set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_out_chiedi", "set_scegli",
     "set_nessuna", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
