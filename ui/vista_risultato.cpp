@@ -108,7 +108,6 @@ SegnoRiga segno_riga(SegnoIntegrita segno, bool posto) {
     return {.posto = posto};
 }
 
-
 // The verdict's lines as rich text: names from certificates must not be
 // read as markup, and each line keeps its own.
 QString suggerimento(const std::vector<std::string>& righe) {
@@ -159,12 +158,11 @@ RigaDocumento::RigaDocumento(const QString& nome, const QString& azione, const A
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QTextLayout impaginato(nome_, font());
-    const int larghezza_nome = A_CAPO_NOME - (rientro_nome() - MARGINE_RIGA_X - RIENTRO_NOME);
-    altezza_nome_ = static_cast<int>(std::ceil(disponi_a_capo(impaginato, larghezza_nome).height()));
+    altezza_nome_ = static_cast<int>(std::ceil(disponi_a_capo(impaginato, A_CAPO_NOME - stanza_segno()).height()));
 }
 
-int RigaDocumento::rientro_nome() const {
-    return MARGINE_RIGA_X + RIENTRO_NOME + (segno_.posto ? LARGHEZZA_SEGNO : 0);
+int RigaDocumento::stanza_segno() const {
+    return segno_.posto ? LARGHEZZA_SEGNO : 0;
 }
 
 QRect RigaDocumento::area_pulsante() const {
@@ -221,8 +219,8 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
         pittore.setFont(font());
     }
     QTextLayout impaginato(nome_, font());
-    disponi_a_capo(impaginato, A_CAPO_NOME - (rientro_nome() - MARGINE_RIGA_X - RIENTRO_NOME));
-    impaginato.draw(&pittore, QPointF(rientro_nome(), cima_nome));
+    disponi_a_capo(impaginato, A_CAPO_NOME - stanza_segno());
+    impaginato.draw(&pittore, QPointF(MARGINE_RIGA_X + RIENTRO_NOME + stanza_segno(), cima_nome));
     const QRect area = area_pulsante();
     // A busy button is drawn faded.
     if (!isEnabled()) pittore.setOpacity(0.6);
@@ -298,7 +296,8 @@ RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, co
                                         : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
                                                         colore(TXT.chiaro)};
     const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
-    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno, posto_segno));
+    auto* riga =
+        new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno, posto_segno));
     if (!verdetto.righe.empty()) {
         riga->setToolTip(suggerimento(verdetto.righe));
         QStringList righe;

@@ -96,7 +96,8 @@ protected:
     bool event(QEvent* evento) override;
 
 private:
-    int rientro_nome() const;
+    // The width the mark takes before the name: none without `posto`.
+    int stanza_segno() const;
 
     QString nome_;
     AspettoAzione aspetto_;
