@@ -3,29 +3,34 @@
 // Without OUT the page goes to standard output. Exit status 0 or 1.
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "cli/console.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/anteprima_fattura.h"
 #include "services/risorse.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
+    const std::vector<std::string> argomenti = zomirel::argomenti_utf8(argc, argv);
+    if (argomenti.empty() || argomenti.size() > 2) {
         std::cerr << "Uso: zomirel-anteprima FILE.xml [OUT.html]\n";
         return 1;
     }
-    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(argv[1], zomirel::rp("fattura_stile.xsl"));
+    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(zomirel::percorso_utf8(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
     if (!html.ok()) {
         std::cerr << "Anteprima non riuscita: " << html.errore() << "\n";
         return 1;
     }
-    if (argc == 2) {
+    if (argomenti.size() == 1) {
         std::cout << html.valore() << std::flush;
         return std::cout ? 0 : 1;
     }
-    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(argv[2], html.valore());
+    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(zomirel::percorso_utf8(argomenti[1]), html.valore());
     if (!scritto.ok()) {
         std::cerr << "Anteprima non riuscita: " << scritto.errore() << "\n";
         return 1;
     }
-    std::cout << "Anteprima scritta: " << scritto.valore().string() << "\n";
+    std::cout << "Anteprima scritta: " << zomirel::testo_utf8(scritto.valore()) << "\n";
     return 0;
 }

@@ -1,12 +1,9 @@
 // zomirel-estrai: extracts the documents of signed files from the command
 // line, for scripts and for trying the engine on a real folder.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,8 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/console.h"
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 
@@ -73,10 +72,11 @@ struct Comando {
 };
 
 // The options one by one; a new option is one more branch here.
-Esito<Comando> leggi_comando(int argc, char** argv) {
+Esito<Comando> leggi_comando(const std::vector<std::string>& argv) {
     Comando comando;
     bool solo_percorsi = false;
-    for (int i = 1; i < argc; ++i) {
+    const std::size_t argc = argv.size();
+    for (std::size_t i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (solo_percorsi || arg == "-" || !arg.starts_with("-")) {
             comando.percorsi.emplace_back(arg);
@@ -115,33 +115,24 @@ Esito<bool> e_cartella_unica(const std::vector<std::string>& percorsi) {
     if (percorsi.empty()) return Errore{"nessun percorso indicato"};
     bool cartelle = false;
     for (const std::string& percorso : percorsi) {
-        struct stat st;
-        if (percorso.empty() || ::stat(percorso.c_str(), &st) != 0) {
+        std::error_code errore;
+        const std::filesystem::file_status stato = std::filesystem::status(percorso_utf8(percorso), errore);
+        if (percorso.empty() || !std::filesystem::exists(stato)) {
             return Errore{"percorso non trovato: " + percorso};
         }
-        cartelle = cartelle || S_ISDIR(st.st_mode);
+        cartelle = cartelle || std::filesystem::is_directory(stato);
     }
     if (cartelle && percorsi.size() > 1) return Errore{"indicare una sola cartella, oppure uno o più file"};
     return cartelle;
 }
 
-// Set from the SIGINT handler; the batch reads it before each file. Static,
-// so that a late signal never finds it gone.
+// Set on Ctrl-C; the batch reads it before each file. Static, so that a
+// late interruption never finds it gone.
 std::atomic<bool> annulla_richiesto{false};
-
-extern "C" void su_interruzione(int) {
-    annulla_richiesto.store(true);
-    constexpr char avviso[] = "\nInterruzione: l'elaborazione si ferma dopo il file in corso.\n";
-    [[maybe_unused]] const ssize_t scritti = ::write(STDERR_FILENO, avviso, sizeof avviso - 1);
-}
 
 // The first Ctrl-C asks the batch to stop; a second one ends the program.
 std::shared_ptr<const std::atomic<bool>> installa_interruzione() {
-    struct sigaction azione {};
-    azione.sa_handler = su_interruzione;
-    azione.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigemptyset(&azione.sa_mask);
-    ::sigaction(SIGINT, &azione, nullptr);
+    alla_prima_interruzione(annulla_richiesto, "\nInterruzione: l'elaborazione si ferma dopo il file in corso.\n");
     return {&annulla_richiesto, [](const std::atomic<bool>*) {}};
 }
 
@@ -269,8 +260,8 @@ int non_avviato(const std::string& messaggio, bool suggerisci_aiuto) {
     return ESCE_NON_AVVIATO;
 }
 
-int esegui(int argc, char** argv) {
-    const Esito<Comando> letto = leggi_comando(argc, argv);
+int esegui(const std::vector<std::string>& argomenti) {
+    const Esito<Comando> letto = leggi_comando(argomenti);
     if (!letto.ok()) return non_avviato(letto.errore(), true);
     const Comando& comando = letto.valore();
     if (comando.aiuto) {
@@ -289,9 +280,10 @@ int esegui(int argc, char** argv) {
     opzioni.out_dir = comando.out;
     opzioni.copia_altri = comando.copia_altri;
     opzioni.verifica_integrita = comando.verifica;
-    if (::isatty(STDERR_FILENO)) opzioni.progress_callback = BarraAvanzamento{};
+    if (errori_su_terminale()) opzioni.progress_callback = BarraAvanzamento{};
 
-    const std::vector<std::filesystem::path> percorsi(comando.percorsi.begin(), comando.percorsi.end());
+    std::vector<std::filesystem::path> percorsi;
+    for (const std::string& percorso : comando.percorsi) percorsi.push_back(percorso_utf8(percorso));
     const Esito<RisultatoEstrazione> esito =
         cartella.valore() ? elabora_cartella(percorsi.front(), opzioni) : elabora_files(percorsi, opzioni);
     if (!esito.ok()) return non_avviato(esito.errore(), false);
@@ -308,4 +300,4 @@ int esegui(int argc, char** argv) {
 }  // namespace
 }  // namespace zomirel
 
-int main(int argc, char** argv) { return zomirel::esegui(argc, argv); }
+int main(int argc, char** argv) { return zomirel::esegui(zomirel::argomenti_utf8(argc, argv)); }
