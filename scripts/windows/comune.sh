@@ -43,3 +43,11 @@ passo() {
   "$@"
   echo "== $nome: $((SECONDS - inizio)) s"
 }
+
+# "con_schermo COMMAND...": runs COMMAND on a virtual screen of its own,
+# with the wineserver started there: a window program under Wine ends only
+# when its wineserver lives in the same X session.
+con_schermo() {
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c \
+    'wineserver -k 2>/dev/null || true; "$@"; esito=$?; wineserver -w; exit $esito' con_schermo "$@"
+}

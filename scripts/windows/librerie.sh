@@ -88,7 +88,9 @@ costruisci_openssl() {
 
 costruisci_pcre2() {
   cd "$(estrai pcre2=10.42-1)"
-  ./configure -q "${configura_windows[@]}" --disable-pcre2grep-libz --disable-pcre2grep-libbz2
+  # Linked statically, its functions are not imported from a DLL.
+  ./configure -q "${configura_windows[@]}" --disable-pcre2grep-libz --disable-pcre2grep-libbz2 \
+    CPPFLAGS="$CPPFLAGS -DPCRE2_STATIC"
   make -s -j"$LAVORI" install >/dev/null
 }
 
@@ -100,8 +102,11 @@ costruisci_libffi() {
   sed -i 's/^Cflags: .*/& -DFFI_STATIC_BUILD/' "$P/lib/pkgconfig/libffi.pc"
 }
 
+# Debian's patches touch the autotools' inputs: they are regenerated, as
+# Debian's own build does.
 costruisci_libxml2() {
   cd "$(estrai libxml2=2.9.14+dfsg-1.3~deb12u6)"
+  autoreconf -fi >/dev/null 2>&1
   ./configure -q "${configura_windows[@]}" --without-python --without-lzma --without-http --without-ftp \
     --with-zlib="$P" --with-iconv="$P" LIBS="-liconv"
   make -s -j"$LAVORI" install >/dev/null
@@ -109,6 +114,7 @@ costruisci_libxml2() {
 
 costruisci_libxslt() {
   cd "$(estrai libxslt=1.1.35-1+deb12u4)"
+  autoreconf -fi >/dev/null 2>&1
   ./configure -q "${configura_windows[@]}" --without-python --without-crypto --with-libxml-prefix="$P"
   make -s -j"$LAVORI" install >/dev/null
 }
@@ -172,6 +178,7 @@ costruisci_glib() {
 
 costruisci_gmime() {
   cd "$(estrai gmime=3.2.13+dfsg-2)"
+  autoreconf -fi >/dev/null 2>&1
   ./configure -q --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
     --disable-introspection --disable-vala --without-libidn --disable-glibtest LIBS="-liconv"
   make -s -j"$LAVORI" install >/dev/null
