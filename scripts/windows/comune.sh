@@ -35,13 +35,19 @@ prepara_wine() {
   touch "$WINEPREFIX/.pronto"
 }
 
-# "passo NAME COMMAND...": runs a step and writes down how long it took.
+# "passo NAME COMMAND...": runs a step and writes down how long it took;
+# its exit status is the command's.
 passo() {
-  local nome="$1" inizio=$SECONDS
+  local nome="$1" inizio=$SECONDS esito=0
   shift
   echo "== $nome"
-  "$@"
-  echo "== $nome: $((SECONDS - inizio)) s"
+  "$@" || esito=$?
+  if [ "$esito" -eq 0 ]; then
+    echo "== $nome: $((SECONDS - inizio)) s"
+  else
+    echo "== $nome: non riuscito dopo $((SECONDS - inizio)) s"
+  fi
+  return "$esito"
 }
 
 # "con_schermo COMMAND...": runs COMMAND on a virtual screen of its own,

@@ -9,8 +9,11 @@ source "$(dirname "$0")/comune.sh"
 
 P="$ZOMIREL_WINDOWS_PREFISSO"
 SORGENTI="$CACHE/sorgenti"
-LAVORO="$P/lavoro"
+LAVORO="$P/lavoro-$$"
 mkdir -p "$P/include" "$P/lib/pkgconfig" "$P/bin" "$P/.fatto" "$SORGENTI" "$LAVORO"
+trap 'rm -rf "$LAVORO"' EXIT
+# Each step runs in a shell of its own, which reads these.
+export P SORGENTI LAVORO radice TRIPLETTA LAVORI CACHE
 export PKG_CONFIG_LIBDIR="$P/lib/pkgconfig" PKG_CONFIG_PATH=""
 export CPPFLAGS="-I$P/include" LDFLAGS="-L$P/lib"
 # CMake: the project's own toolchain file, with this prefix.
@@ -35,7 +38,7 @@ estrai() {
 # package whose Debian part is not on the archive.
 estrai_originale() {
   local pacchetto="${1%%=*}" tarball
-  (cd "$SORGENTI" && apt-get source --download-only --tar-only -qq "$1" >/dev/null 2>&1)
+  (cd "$SORGENTI" && apt-get source --download-only --tar-only -qq "$1" >/dev/null 2>&1 ||  true)
   tarball="$(ls "$SORGENTI/${pacchetto}_${1#*=}"*.orig.tar.* | head -1)"
   rm -rf "$LAVORO/$pacchetto"
   mkdir -p "$LAVORO/$pacchetto"
@@ -43,18 +46,25 @@ estrai_originale() {
   echo "$LAVORO/$pacchetto"
 }
 
-# "libreria NAME": runs costruisci_NAME once, timed, in its source folder.
+# "libreria NAME": runs costruisci_NAME once, timed, in a shell of its
+# own; its output goes to a log, shown when it fails.
 libreria() {
   [ -f "$P/.fatto/$1" ] && { echo "== $1: già costruita"; return 0; }
-  passo "$1" "costruisci_$1"
-  rm -rf "${LAVORO:?}/$1"
+  if ! passo "$1" bash -c "set -euo pipefail; $(declare -p cmake_windows configura_windows); $(declare -f); costruisci_$1" \
+      > "$LAVORO/$1.log" 2>&1; then
+    tail -40 "$LAVORO/$1.log"
+    echo "== $1: non riuscita"
+    exit 1
+  fi
+  tail -1 "$LAVORO/$1.log"
+  rm -rf "${LAVORO:?}"/*
   touch "$P/.fatto/$1"
 }
 
 costruisci_zlib() {
   cd "$(estrai zlib=1:1.2.13.dfsg-1)"
-  CHOST=$TRIPLETTA ./configure --static --prefix="$P" >/dev/null
-  make -s -j"$LAVORI" install >/dev/null
+  CHOST=$TRIPLETTA ./configure --static --prefix="$P"
+  make -s -j"$LAVORI" install
 }
 
 # win_iconv, which GLib carries, as the iconv of libxml2 and GMime.
@@ -76,14 +86,14 @@ costruisci_intl() {
 costruisci_libpng() {
   cd "$(estrai libpng1.6=1.6.39-2+deb12u5)"
   ./configure -q "${configura_windows[@]}"
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
 }
 
 costruisci_openssl() {
   cd "$(estrai openssl=3.0.20-1~deb12u2)"
-  ./Configure mingw64 no-shared no-tests no-module --prefix="$P" --libdir=lib >/dev/null
-  make -s -j"$LAVORI" build_libs >/dev/null
-  make -s install_dev >/dev/null
+  ./Configure mingw64 no-shared no-tests no-module --prefix="$P" --libdir=lib
+  make -s -j"$LAVORI" build_libs
+  make -s install_dev
 }
 
 costruisci_pcre2() {
@@ -91,13 +101,13 @@ costruisci_pcre2() {
   # Linked statically, its functions are not imported from a DLL.
   ./configure -q "${configura_windows[@]}" --disable-pcre2grep-libz --disable-pcre2grep-libbz2 \
     CPPFLAGS="$CPPFLAGS -DPCRE2_STATIC"
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
 }
 
 costruisci_libffi() {
   cd "$(estrai libffi=3.4.4-1)"
   ./configure -q "${configura_windows[@]}" --disable-docs --disable-multi-os-directory
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
   # Linked statically, its functions are not imported from a DLL.
   sed -i 's/^Cflags: .*/& -DFFI_STATIC_BUILD/' "$P/lib/pkgconfig/libffi.pc"
 }
@@ -106,33 +116,33 @@ costruisci_libffi() {
 # Debian's own build does.
 costruisci_libxml2() {
   cd "$(estrai libxml2=2.9.14+dfsg-1.3~deb12u6)"
-  autoreconf -fi >/dev/null 2>&1
+  autoreconf -fi
   ./configure -q "${configura_windows[@]}" --without-python --without-lzma --without-http --without-ftp \
     --with-zlib="$P" --with-iconv="$P" LIBS="-liconv"
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
 }
 
 costruisci_libxslt() {
   cd "$(estrai libxslt=1.1.35-1+deb12u4)"
-  autoreconf -fi >/dev/null 2>&1
+  autoreconf -fi
   ./configure -q "${configura_windows[@]}" --without-python --without-crypto --with-libxml-prefix="$P"
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
 }
 
 costruisci_libharu() {
   cd "$(estrai_originale libharu=2.3.0+dfsg)"
-  "${cmake_windows[@]}" -S . -B costruzione -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=OFF >/dev/null
-  cmake --build costruzione -j"$LAVORI" >/dev/null
-  cmake --install costruzione >/dev/null
+  "${cmake_windows[@]}" -S . -B costruzione -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=OFF
+  cmake --build costruzione -j"$LAVORI"
+  cmake --install costruzione
 }
 
 costruisci_curl() {
   cd "$(estrai curl=7.88.1-10+deb12u15)"
   "${cmake_windows[@]}" -S . -B costruzione -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON -DCURL_DISABLE_LDAP=ON -DCURL_USE_LIBSSH2=OFF \
-    -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_MANUAL=OFF >/dev/null
-  cmake --build costruzione -j"$LAVORI" >/dev/null
-  cmake --install costruzione >/dev/null
+    -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_MANUAL=OFF
+  cmake --build costruzione -j"$LAVORI"
+  cmake --install costruzione
 }
 
 # The meson cross file: the compilers, pkg-config, Wine for the checks
@@ -171,17 +181,17 @@ costruisci_glib() {
   file_incrociato > windows.txt
   meson setup costruzione --cross-file windows.txt --prefix="$P" --libdir=lib --buildtype=release \
     --default-library=shared --wrap-mode=nofallback -Dtests=false -Dinstalled_tests=false -Dnls=disabled \
-    -Dman=false -Dgtk_doc=false -Dxattr=false -Dlibmount=disabled -Dselinux=disabled -Dsysprof=disabled >/dev/null
-  ninja -C costruzione -j"$LAVORI" >/dev/null
-  ninja -C costruzione install >/dev/null
+    -Dman=false -Dgtk_doc=false -Dxattr=false -Dlibmount=disabled -Dselinux=disabled -Dsysprof=disabled
+  ninja -C costruzione -j"$LAVORI"
+  ninja -C costruzione install
 }
 
 costruisci_gmime() {
   cd "$(estrai gmime=3.2.13+dfsg-2)"
-  autoreconf -fi >/dev/null 2>&1
+  autoreconf -fi
   ./configure -q --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
     --disable-introspection --disable-vala --without-libidn --disable-glibtest LIBS="-liconv"
-  make -s -j"$LAVORI" install >/dev/null
+  make -s -j"$LAVORI" install
 }
 
 # libbacktrace from GCC's sources: it reads MinGW's DWARF data for the
@@ -193,16 +203,16 @@ costruisci_libbacktrace() {
     '*/ltmain.sh' '*/missing' '*/mkinstalldirs' '*/move-if-change' '*/config-ml.in' '*/config.rpath'
   mkdir costruzione && cd costruzione
   ../libbacktrace/configure -q --host=$TRIPLETTA --prefix="$P" --disable-shared --enable-static
-  make -s -j"$LAVORI" >/dev/null
+  make -s -j"$LAVORI"
   cp .libs/libbacktrace.a "$P/lib/"
   cp ../libbacktrace/backtrace.h "$P/include/"
 }
 
 costruisci_googletest() {
   mkdir -p "$LAVORO/googletest" && cd "$LAVORO/googletest"
-  "${cmake_windows[@]}" -S /usr/src/googletest -B costruzione >/dev/null
-  cmake --build costruzione -j"$LAVORI" >/dev/null
-  cmake --install costruzione >/dev/null
+  "${cmake_windows[@]}" -S /usr/src/googletest -B costruzione
+  cmake --build costruzione -j"$LAVORI"
+  cmake --install costruzione
 }
 
 # Header-only: Debian's own headers serve Windows as they are.
@@ -220,9 +230,9 @@ costruisci_qtbase() {
     -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-sql -no-feature-network \
     -no-feature-printsupport -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype \
     -qt-harfbuzz -qt-pcre -qt-doubleconversion \
-    -- -DCMAKE_TOOLCHAIN_FILE="$radice/cmake/mingw-w64.cmake" -DZOMIREL_WINDOWS_PREFISSO="$P" >/dev/null
-  cmake --build . --parallel "$LAVORI" >/dev/null
-  cmake --install . >/dev/null
+    -- -DCMAKE_TOOLCHAIN_FILE="$radice/cmake/mingw-w64.cmake" -DZOMIREL_WINDOWS_PREFISSO="$P"
+  cmake --build . --parallel "$LAVORI"
+  cmake --install .
 }
 
 tutte=(zlib iconv intl libpng openssl pcre2 libffi libxml2 libxslt libharu curl glib gmime

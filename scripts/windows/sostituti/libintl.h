@@ -2,6 +2,11 @@
    function gives back the message it was given. */
 #ifndef LIBINTL_H
 #define LIBINTL_H
+#include <locale.h>
+/* The category gettext adds where the C library has none. */
+#ifndef LC_MESSAGES
+#define LC_MESSAGES 1729
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
