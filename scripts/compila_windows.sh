@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compiles for Windows, with the MinGW-w64 cross compiler and for syntax
-# only, every file of the program (engine/, services/, ui/, reports/, cli/)
-# that has a Windows branch, found by its `_WIN32`, headers included: a
-# branch the Linux build never compiles still has to. Fails when one of
+# only, every file of the program (engine/, services/, ui/, reports/, cli/,
+# and the tests' helpers) that is Windows code: a file named *_windows.cpp,
+# or one with a Windows branch, found by its `_WIN32`, headers included:
+# code the Linux build never compiles still has to. Fails when one of
 # them does not compile. Files without such a branch are not compiled here.
 #
 # The third-party headers are Debian's own, for Linux. A folder of links
@@ -53,7 +54,8 @@ opzioni=(
   -DZOMIREL_RISORSE_SORGENTE="\"\""
 )
 
-mapfile -t file < <(grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli | sort)
+mapfile -t file < <({ grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli tests/support
+  find engine services ui reports cli tests/support -name '*_windows.cpp'; } | sort -u)
 [ ${#file[@]} -gt 0 ] || { echo "nessun file con un ramo Windows"; exit 1; }
 
 falliti=0
