@@ -1,6 +1,8 @@
 #include "engine/estrazione.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "engine/base64.h"
@@ -33,22 +35,28 @@ bool sotto_uscita(const path& cartella, const std::string& uscita_con_separatore
            (testo.size() + 1 == uscita_con_separatore.size() && uscita_con_separatore.starts_with(testo));
 }
 
-// Where a file's document or copy goes, and the path its row shows.
+// Where a file's document or copy goes, below the output root, and the
+// path its row shows.
 struct Posizione {
     std::string rel;
-    path destinazione;
+    path cartella_rel;  // empty for the output root itself
 };
 
 // A file outside the root (its relative path climbs with "..") goes into
 // the output root itself: nothing is ever written outside the output root.
-Posizione posizione_di(const path& file, const path& root, const path& uscita) {
+Posizione posizione_di(const path& file, const path& root) {
     const path rel = file.lexically_relative(root);
-    const path cartella_rel = file.parent_path().lexically_relative(root);
+    path cartella_rel = file.parent_path().lexically_relative(root);
     Posizione posizione;
     posizione.rel = rel.empty() || rel == "." ? file.filename().native() : rel.native();
     const bool nella_radice = cartella_rel.empty() || cartella_rel == "." || *cartella_rel.begin() == "..";
-    posizione.destinazione = nella_radice ? uscita : uscita / cartella_rel;
+    if (!nella_radice) posizione.cartella_rel = std::move(cartella_rel);
     return posizione;
+}
+
+// True when `dentro` lies in `cartella` or is it, component by component.
+bool dentro_di(const path& dentro, const path& cartella) {
+    return std::mismatch(cartella.begin(), cartella.end(), dentro.begin(), dentro.end()).first == cartella.end();
 }
 
 // The document of an envelope that lies in the mapped input is copied from
@@ -56,31 +64,50 @@ Posizione posizione_di(const path& file, const path& root, const path& uscita) {
 fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorgente,
                                 const fs::Contenuto& contenuto, Span documento) {
     if (const std::optional<fs::Posizione> inizio = contenuto.posizione_mappata(documento)) {
-        return uscita.copia_da(sorgente.fd.get(), *inizio, static_cast<fs::Posizione>(documento.size()));
+        return uscita.copia_da(sorgente, *inizio, static_cast<fs::Posizione>(documento.size()));
     }
     return uscita.scrivi(documento);
 }
 
-// One batch over a list against its root and output root. Each file's
-// destination folder is made again for that file: the output may have been
-// removed while the batch runs, and the files after that still find their place.
+// One batch over a list against its root and output root. Output folders
+// are opened by handle, one level at a time, from the output root; each
+// file's folder is opened again when it was left, so that the files after a
+// removal of the output still find their place.
 class Lotto {
 public:
     Lotto(path root, path uscita, const OpzioniEstrazione& opzioni)
         : root_(std::move(root)),
           uscita_(std::move(uscita)),
+          radice_scelta_(!opzioni.out_dir.empty()),
           copia_altri_(opzioni.copia_altri),
-          verifica_(opzioni.verifica_integrita),
-          ultima_cartella_(uscita_) {}
+          verifica_(opzioni.verifica_integrita) {}
 
-    RigaRisultato elabora(const path& file) {
-        Posizione posizione = posizione_di(file, root_, uscita_);
+    // Opens the output root and checks, before anything is written, that no
+    // folder the batch will write to is a link; works out the positions and
+    // the names that folders of the batch keep.
+    fs::Fallimento prepara(const std::vector<path>& file_list) {
+        if (fs::Fallimento f = apri_radice()) return f;
+        posizioni_.reserve(file_list.size());
+        const path* ultima = nullptr;
+        for (const path& file : file_list) {
+            posizioni_.push_back(posizione_di(file, root_));
+            const path& cartella = posizioni_.back().cartella_rel;
+            if (!scrive_qualcosa(file) || (ultima != nullptr && *ultima == cartella)) continue;
+            ultima = &cartella;
+            if (!riserva(cartella)) continue;
+            if (fs::Fallimento f = fs::controlla_collegamenti(*radice_, cartella)) return f;
+        }
+        return std::nullopt;
+    }
+
+    RigaRisultato elabora(std::size_t i, const path& file) {
+        Posizione& posizione = posizioni_[i];
         const std::string nome = file.filename().native();
         RigaRisultato riga{Stato::SALTATO, std::move(posizione.rel), {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
-        Esito<std::string> scritto = firmato ? estrai(file, posizione.destinazione, _senza_p7m(nome), riga.firme)
-                                             : copia(file, posizione.destinazione, nome);
+        Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga.firme)
+                                             : copia(file, posizione.cartella_rel, nome);
         if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
         riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
         riga.out_path = std::move(scritto).valore();
@@ -88,28 +115,74 @@ public:
     }
 
 private:
-    // Files of one folder follow each other in a walk, so the folder made
-    // for the last one is not made again.
-    fs::Fallimento prepara_cartella(const path& cartella) {
-        if (cartella == ultima_cartella_) return std::nullopt;
-        if (fs::Fallimento f = fs::crea_cartelle(cartella)) return f;
-        ultima_cartella_ = cartella;
+    bool scrive_qualcosa(const path& file) const {
+        return copia_altri_ || e_nome_firmato(file.filename().native());
+    }
+
+    // A folder the user named may be a link; the one derived beside the
+    // source may not.
+    fs::Fallimento apri_radice() {
+        Esito<fs::Cartella> radice = fs::apri_radice_uscita(uscita_, radice_scelta_);
+        if (!radice.ok()) return Errore{radice.errore()};
+        radice_ = std::move(radice).valore();
+        ultima_.reset();
         return std::nullopt;
     }
 
-    // A file that cannot be created is tried once more after its folder is
-    // made again: it may have been removed while the batch ran.
-    Esito<fs::FileUscita> crea_uscita(const path& destinazione, const std::string& nome) {
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(destinazione, nome);
-        if (uscita.ok()) return uscita;
-        ultima_cartella_.clear();
-        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
-        return fs::crea_file_libero(destinazione, nome);
+    // Records that the batch mirrors `cartella` and every folder above it,
+    // so that no document takes one of their names first. False when it
+    // was recorded already.
+    bool riserva(const path& cartella) {
+        bool nuova = false;
+        for (path figlio = cartella; !figlio.empty(); figlio = figlio.parent_path()) {
+            std::shared_ptr<std::set<std::string>>& nomi = riservati_[figlio.parent_path().native()];
+            if (!nomi) nomi = std::make_shared<std::set<std::string>>();
+            if (!nomi->insert(figlio.filename().native()).second) break;
+            nuova = true;
+        }
+        return nuova || cartella.empty();
     }
 
-    Esito<std::string> estrai(const path& file, const path& destinazione, const std::string& nome_documento,
+    std::shared_ptr<const std::set<std::string>> riservati_in(const path& cartella_rel) const {
+        const auto trovati = riservati_.find(cartella_rel.native());
+        return trovati == riservati_.end() ? nullptr : trovati->second;
+    }
+
+    // The output folder `cartella_rel`, opened from the nearest folder
+    // already open: files of one folder follow each other in a walk, and
+    // its subfolders come right after. A folder is cleared of the leftovers
+    // of a killed run the first time the batch comes to it.
+    Esito<fs::Cartella> cartella(const path& cartella_rel) {
+        if (ultima_ && ultima_rel_ == cartella_rel) return *ultima_;
+        const bool sotto_ultima = ultima_ && dentro_di(cartella_rel, ultima_rel_);
+        Esito<fs::Cartella> aperta = fs::apri_sottocartella(
+            sotto_ultima ? *ultima_ : *radice_, sotto_ultima ? cartella_rel.lexically_relative(ultima_rel_) : cartella_rel);
+        if (!aperta.ok()) return aperta;
+        if (pulite_.insert(cartella_rel.native()).second) fs::rimuovi_temporanei_lasciati(aperta.valore());
+        ultima_ = aperta.valore();
+        ultima_rel_ = cartella_rel;
+        return aperta;
+    }
+
+    // A file that cannot be created is tried once more after the output
+    // root and its folder are opened again: they may have been removed
+    // while the batch ran.
+    Esito<fs::FileUscita> crea_uscita(const path& cartella_rel, const std::string& nome) {
+        Esito<fs::Cartella> destinazione = cartella(cartella_rel);
+        if (destinazione.ok()) {
+            Esito<fs::FileUscita> uscita =
+                fs::crea_file_libero(destinazione.valore(), nome, riservati_in(cartella_rel));
+            if (uscita.ok()) return uscita;
+        }
+        if (fs::Fallimento f = apri_radice()) return *f;
+        destinazione = cartella(cartella_rel);
+        if (!destinazione.ok()) return errore_di(destinazione);
+        return fs::crea_file_libero(destinazione.valore(), nome, riservati_in(cartella_rel));
+    }
+
+    Esito<std::string> estrai(const path& file, const path& cartella_rel, const std::string& nome_documento,
                               std::vector<InfoFirma>& firme) {
-        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+        if (const Esito<fs::Cartella> c = cartella(cartella_rel); !c.ok()) return errore_di(c);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
         const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
@@ -119,7 +192,7 @@ private:
         BusteAttraversate buste;
         const Esito<Bytes> documento = _estrai_decodificati(dati, 0, verifica_ ? &buste : nullptr);
         if (!documento.ok()) return errore_di(documento);
-        Esito<fs::FileUscita> uscita = crea_uscita(destinazione, nome_documento);
+        Esito<fs::FileUscita> uscita = crea_uscita(cartella_rel, nome_documento);
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& file_uscita = uscita.valore();
         if (fs::Fallimento f = scrivi_documento(file_uscita, sorgente.valore(), contenuto.valore(),
@@ -133,15 +206,15 @@ private:
         return file_uscita.percorso().native();
     }
 
-    Esito<std::string> copia(const path& file, const path& destinazione, const std::string& nome) {
-        if (fs::Fallimento f = prepara_cartella(destinazione)) return *f;
+    Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome) {
+        if (const Esito<fs::Cartella> c = cartella(cartella_rel); !c.ok()) return errore_di(c);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
-        Esito<fs::FileUscita> uscita = crea_uscita(destinazione, nome);
+        Esito<fs::FileUscita> uscita = crea_uscita(cartella_rel, nome);
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& copia = uscita.valore();
         const fs::Sorgente& origine = sorgente.valore();
-        if (fs::Fallimento f = copia.copia_da(origine.fd.get(), 0, origine.dimensione())) return *f;
+        if (fs::Fallimento f = copia.copia_da(origine, 0, origine.dimensione())) return *f;
         if (fs::Fallimento f = fs::verifica_invariata(origine)) return *f;
         if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
         if (fs::Fallimento f = copia.chiudi()) return *f;
@@ -150,9 +223,15 @@ private:
 
     path root_;
     path uscita_;
+    bool radice_scelta_;
     bool copia_altri_;
     bool verifica_;
-    path ultima_cartella_;
+    std::vector<Posizione> posizioni_;
+    std::optional<fs::Cartella> radice_;
+    std::optional<fs::Cartella> ultima_;
+    path ultima_rel_;
+    std::set<std::string> pulite_;
+    std::map<std::string, std::shared_ptr<std::set<std::string>>> riservati_;
 };
 
 void conta(RisultatoEstrazione& risultato, Stato stato) {
@@ -204,18 +283,18 @@ std::string_view nome_stato(Stato stato) {
 Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<path>& file_list,
                                           const OpzioniEstrazione& opzioni) {
     const path uscita = radice_uscita(root, opzioni.out_dir);
-    if (fs::Fallimento f = fs::crea_cartelle(uscita)) return *f;
+    Lotto lotto(root, uscita, opzioni);
+    if (fs::Fallimento f = lotto.prepara(file_list)) return *f;
     RisultatoEstrazione risultato;
     risultato.percorso_uscita = uscita.native();
     risultato.cartella_origine = root.native();
     risultato.totale = file_list.size();
-    Lotto lotto(root, uscita, opzioni);
     for (std::size_t i = 0; i < file_list.size(); ++i) {
         if (opzioni.cancel_event && opzioni.cancel_event->load()) {
             risultato.annullato = true;
             break;
         }
-        RigaRisultato riga = lotto.elabora(file_list[i]);
+        RigaRisultato riga = lotto.elabora(i, file_list[i]);
         conta(risultato, riga.stato);
         risultato.righe.push_back(std::move(riga));
         if (opzioni.progress_callback) opzioni.progress_callback(i + 1, risultato.totale, risultato.righe.back().rel);

@@ -1,55 +1,77 @@
 #pragma once
-// File operations of the batch and the analysis, on POSIX and on Windows.
+// File operations of the batch and the analysis. The shared part lives in
+// file_sistema.cpp, each system's in file_sistema_linux.cpp and
+// file_sistema_windows.cpp, and the handle types in maniglia.h, one per
+// system, chosen by CMake.
+//
 // Sources are only read: opened read-only, without touching their access
-// time where the system allows it. Output files are created exclusively,
-// never through a link, and removed again when writing them fails. On
-// Windows the names and paths given as text are UTF-8.
-#include <sys/stat.h>
-#include <sys/types.h>
-
+// time where the system allows it. Output folders are opened one level at a
+// time without following links, below a root that the user named himself or
+// that the program derived. Output files are written under a temporary name
+// that the program alone uses, then given the first free name without ever
+// replacing a file; a file whose writing fails is removed. On Windows the
+// names and paths given as text are UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/bytes.h"
 #include "engine/esito.h"
+#include "maniglia.h"
 
 namespace zomirel::fs {
 
 // Empty on success, otherwise the failure for the user.
 using Fallimento = std::optional<Errore>;
 
-#ifdef _WIN32
-// A HANDLE, spelt so that this header needs no <windows.h>.
-using Maniglia = void*;
-inline constexpr Maniglia NESSUNA_MANIGLIA = nullptr;
-using Posizione = std::int64_t;
-// What a source's status at opening is compared with, and copied from:
-// FILETIME values in 100 ns units, and the file attributes.
-struct StatoFile {
-    std::int64_t dimensione = 0;
-    std::uint64_t accesso = 0;
-    std::uint64_t modifica = 0;
-    std::uint32_t attributi = 0;
-};
-#else
-using Maniglia = int;
-inline constexpr Maniglia NESSUNA_MANIGLIA = -1;
-using Posizione = off_t;
-using StatoFile = struct stat;
-#endif
-
 // Sources of at least this size are mapped instead of read into memory.
 inline constexpr std::size_t SOGLIA_MAPPATURA = 8u << 20;
 
-// The Italian prefix, ": " and the platform's text for `codice` (an errno,
-// on Windows a GetLastError code): "Lettura non riuscita: Permission denied".
-Errore errore_di_sistema(std::string_view prefisso, int codice);
+// The common causes of a failed system call, in the user's words.
+enum class Causa {
+    inesistente,
+    permesso_negato,
+    non_cartella,
+    e_cartella,
+    esiste_gia,
+    spazio_esaurito,
+    sola_lettura,
+    nome_troppo_lungo,
+    errore_io,
+    troppi_collegamenti,
+    file_troppo_grande,
+    in_uso,
+};
+
+// "file o cartella inesistente", "permesso negato" and so on.
+std::string_view parole(Causa causa);
+
+// The cause of a system error code (an errno, on Windows a GetLastError
+// code), when it is one of the common ones.
+std::optional<Causa> causa_di(int codice);
+
+// The Italian words for `codice`, or "errore di sistema N" for a code that
+// has none.
+std::string testo_di_sistema(int codice);
+
+// "prefisso: PATH: words": "Lettura non riuscita: /a/b.p7m: permesso negato".
+Errore errore_di_sistema(std::string_view prefisso, const std::filesystem::path& percorso, int codice);
+
+// "Lettura non riuscita: PATH: il file è cambiato durante la lettura".
+Errore file_cambiato(const std::filesystem::path& percorso);
+// "Lettura non riuscita: PATH: non è un file ordinario".
+Errore non_ordinario(const std::filesystem::path& percorso);
+
+// The text of a path as the user reads it, and back: UTF-8 on Windows, the
+// file system's own bytes elsewhere.
+std::string testo_percorso(const std::filesystem::path& percorso);
+std::filesystem::path percorso_da_testo(std::string_view testo);
 
 // Owns one file descriptor (a handle on Windows) and closes it when destroyed.
 class Descrittore {
@@ -61,6 +83,7 @@ public:
     ~Descrittore();
 
     Maniglia get() const { return fd_; }
+    bool valido() const { return fd_ != NESSUNA_MANIGLIA; }
     // Closes now; returns the error code of a failed close (a late write
     // error), or 0.
     int chiudi();
@@ -73,13 +96,15 @@ private:
 struct Sorgente {
     Descrittore fd;
     StatoFile info {};
+    std::filesystem::path percorso;
 
     // The size at opening.
     Posizione dimensione() const;
 };
 
-// Opens `percorso` (links followed) for reading. Anything but a regular
-// file is refused, so a FIFO or device in a tree cannot block or run on.
+// Opens `percorso` (links followed) for reading, however deep it lies.
+// Anything but a regular file is refused, so a FIFO or device in a tree
+// cannot block or run on.
 Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso);
 
 class Mappatura;
@@ -112,44 +137,89 @@ Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente);
 // At most `massimo` bytes from the start of a file; empty when it cannot be read.
 std::vector<std::uint8_t> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo);
 
-// An output file being written. Unless chiudi() succeeds, the file is
-// removed again when this object goes, so no truncated file is left.
+// An output folder, held open so that what is created in it lands in the
+// folder that was checked, whatever happens to its path meanwhile.
+struct Cartella {
+    std::shared_ptr<Descrittore> fd;
+    std::filesystem::path percorso;
+};
+
+// "La cartella di uscita è un collegamento: PATH".
+Errore errore_collegamento(const std::filesystem::path& percorso);
+
+// Opens the output root, created first with any missing parents; an
+// existing folder is fine. A root the user named himself
+// (`segui_collegamenti`) may be a link and is followed. The root the
+// program derives may not: its last component is opened without following
+// links, and a link there fails with errore_collegamento.
+Esito<Cartella> apri_radice_uscita(const std::filesystem::path& radice, bool segui_collegamenti);
+
+// Opens `rel` below `base` one folder at a time, creating the missing ones,
+// never through a link (errore_collegamento). `rel` is relative, without "..".
+Esito<Cartella> apri_sottocartella(const Cartella& base, const std::filesystem::path& rel);
+
+// Fails with errore_collegamento when a folder on the way from `base` to
+// `rel` is a link; folders that do not exist yet are fine. Creates nothing.
+Fallimento controlla_collegamenti(const Cartella& base, const std::filesystem::path& rel);
+
+// Removes the temporary files that a killed run left in `cartella`: only
+// names of the program's own pattern (".zomirel-PID-N.tmp") that no running
+// batch holds (each holds a lock on its own while it writes).
+void rimuovi_temporanei_lasciati(const Cartella& cartella);
+
+// True for a name of the program's own temporary pattern.
+bool e_nome_temporaneo(std::string_view nome);
+
+// An output file being written under a temporary name. chiudi() gives it
+// its final name; unless that succeeds, the file is removed again when this
+// object goes, so no truncated file is ever left under a document's name.
 class FileUscita {
 public:
-    FileUscita(Descrittore fd, std::filesystem::path percorso);
+    FileUscita(Descrittore fd, Cartella cartella, std::string temporaneo, std::string nome,
+               std::shared_ptr<const std::set<std::string>> riservati);
     FileUscita(FileUscita&& altro) noexcept;
     FileUscita& operator=(FileUscita&&) = delete;
     ~FileUscita();
 
     Maniglia fd() const { return fd_.get(); }
+    // The final path once chiudi() succeeded, the temporary one before.
     const std::filesystem::path& percorso() const { return percorso_; }
+    // The path the file is meant for, which its errors name.
+    std::filesystem::path destinazione() const;
 
     Fallimento scrivi(Span dati);
     // `lunghezza` bytes of `sorgente` from `inizio`, appended: copied in the
     // kernel where that is fast, through a bounded buffer otherwise. A
     // source that ends sooner was cut while it was read.
-    Fallimento copia_da(Maniglia sorgente, Posizione inizio, Posizione lunghezza);
-    // Closes the file and keeps it; on failure it is removed.
+    Fallimento copia_da(const Sorgente& sorgente, Posizione inizio, Posizione lunghezza);
+    // Closes the file and gives it the first free name based on the one
+    // asked for: the name itself, then "stem (1)ext", "stem (2)ext" and so
+    // on, the stem shortened where the numbered name would be too long. A
+    // name taken by anything (a dangling link too), or reserved for a
+    // folder of the batch, is skipped, and nothing is ever replaced. On
+    // failure the file is removed.
     Fallimento chiudi();
 
 private:
-    // Both copy up to `fine`; the kernel copy stops early, at `posizione`,
-    // where this system or file system does not offer it.
-    Fallimento copia_nel_kernel(int sorgente, off_t& posizione, off_t fine);
-    Fallimento copia_a_blocchi(int sorgente, off_t posizione, off_t fine);
+    Fallimento dai_nome();
 
     Descrittore fd_;
+    Cartella cartella_;
+    std::string temporaneo_;
+    std::string nome_;
+    std::shared_ptr<const std::set<std::string>> riservati_;
     std::filesystem::path percorso_;
     bool completato_ = false;
 };
 
-// Creates `nome` in `cartella` with O_EXCL (CREATE_NEW on Windows), or,
-// when something of that name exists (a dangling link too), "stem (1)ext",
-// "stem (2)ext" and so on: a name taken by another program in the meantime
-// is never overwritten.
-Esito<FileUscita> crea_file_libero(const std::filesystem::path& cartella, const std::string& nome);
+// Creates a new temporary file in `cartella` for a file to be named `nome`
+// (see FileUscita::chiudi); `riservati` are names of that folder that the
+// batch keeps for folders.
+Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& nome,
+                                   std::shared_ptr<const std::set<std::string>> riservati = nullptr);
 
-// Creates a folder with any missing parents; an existing folder is fine.
+// Creates a folder with any missing parents, links followed; an existing
+// folder is fine.
 Fallimento crea_cartelle(const std::filesystem::path& cartella);
 
 // Gives `copia` the permission bits, extended attributes and access and
@@ -167,7 +237,9 @@ struct Voce {
 };
 
 // The entries of a folder in the order the file system lists them, without
-// "." and "..", or nullopt when the folder cannot be listed.
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella);
+// "." and "..", however deep the folder lies; nullopt when it cannot be
+// listed. `troppo_lungo`, when given, receives the error when the reason
+// is the path's length, the one reason the user is told of.
+std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella, Fallimento* troppo_lungo = nullptr);
 
 }  // namespace zomirel::fs

@@ -1,8 +1,7 @@
 #include "engine/nomi.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <system_error>
 
 #include "engine/costanti.h"
 
@@ -15,10 +14,19 @@ bool estensione_firmata(const std::string& estensione) {
     return std::find(SIGNED_EXTS.begin(), SIGNED_EXTS.end(), e) != SIGNED_EXTS.end();
 }
 
-// lstat, so that a dangling link or a folder of that name counts as taken.
+// Without following links, so that a dangling link or a folder of that
+// name counts as taken.
 bool esiste(const std::filesystem::path& percorso) {
-    struct stat st;
-    return ::lstat(percorso.c_str(), &st) == 0;
+    std::error_code errore;
+    return std::filesystem::exists(std::filesystem::symlink_status(percorso, errore));
+}
+
+// The longest start of `testo` of at most `massimo` bytes that does not end
+// inside a UTF-8 character. Bytes that are no UTF-8 are cut where they fall.
+std::size_t fine_carattere(const std::string& testo, std::size_t massimo) {
+    std::size_t fine = std::min(massimo, testo.size());
+    while (fine > 0 && fine < testo.size() && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80) --fine;
+    return fine == 0 ? std::min(massimo, testo.size()) : fine;
 }
 
 }  // namespace
@@ -63,9 +71,13 @@ std::string _senza_p7m(const std::string& nome) {
 }
 
 std::string _nome_numerato(const std::string& nome, unsigned long n) {
-    const std::size_t lunghezza = lunghezza_estensione(nome);
-    const std::size_t fine_stem = nome.size() - lunghezza;
-    return nome.substr(0, fine_stem) + " (" + std::to_string(n) + ")" + nome.substr(fine_stem);
+    const std::size_t fine_stem = nome.size() - lunghezza_estensione(nome);
+    const std::string coda = " (" + std::to_string(n) + ")" + nome.substr(fine_stem);
+    std::size_t stem = fine_stem;
+    if (stem + coda.size() > NOME_MASSIMO && coda.size() < NOME_MASSIMO) {
+        stem = fine_carattere(nome, std::min(stem, NOME_MASSIMO - coda.size()));
+    }
+    return nome.substr(0, stem) + coda;
 }
 
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& nome) {

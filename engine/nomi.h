@@ -23,7 +23,13 @@ std::size_t lunghezza_estensione(const std::string& nome);
 // `nome` without every trailing signature extension; never empty.
 std::string _senza_p7m(const std::string& nome);
 
-// The n-th alternative of a name: "stem (n)ext".
+// The longest name, in bytes, that the file systems the program writes to
+// take: 255 bytes on Linux; 255 UTF-16 units on Windows, which a name of
+// 255 UTF-8 bytes never exceeds.
+inline constexpr std::size_t NOME_MASSIMO = 255;
+
+// The n-th alternative of a name: "stem (n)ext", the stem shortened, at a
+// character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);
 
 // The first name based on `nome` of which nothing exists in `dest_dir`.

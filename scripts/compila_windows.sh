@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Compiles for Windows, with the MinGW-w64 cross compiler and for syntax
 # only, every file of the program (engine/, services/, ui/, reports/, cli/,
-# and the tests' helpers) that is Windows code: a file named *_windows.cpp,
-# or one with a Windows branch, found by its `_WIN32`, headers included:
-# code the Linux build never compiles still has to. Fails when one of
-# them does not compile. Files without such a branch are not compiled here.
+# and the tests' helpers) that has a Windows branch, found by its `_WIN32`,
+# headers included, and every Windows file of its own (`*_windows.cpp`,
+# `*_windows.h`): code the Linux build never compiles still has to. Fails
+# when one of them does not compile. Other files are not compiled here.
 #
 # The third-party headers are Debian's own, for Linux. A folder of links
 # gives the cross compiler those of OpenSSL and libxslt (with the
@@ -45,7 +45,7 @@ qt="/usr/include/$architettura/qt6"
 # defaults of the top CMakeLists.txt.
 predefinito() { sed -n "s/^set($1 \"\\([^\"]*\\)\".*/\\1/p" CMakeLists.txt; }
 opzioni=(
-  -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I.
+  -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. -Iengine/windows
   -isystem "$intestazioni" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
   $(pkg-config --cflags-only-I gmime-3.0 libxml-2.0 | sed 's/-I/-isystem /g')
   -DZOMIREL_UPDATE_URL="\"$(predefinito UPDATE_URL)\""
@@ -54,8 +54,10 @@ opzioni=(
   -DZOMIREL_RISORSE_SORGENTE="\"\""
 )
 
-mapfile -t file < <({ grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli tests/support
-  find engine services ui reports cli tests/support -name '*_windows.cpp'; } | sort -u)
+mapfile -t file < <({
+  grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli tests/support
+  find engine services ui reports cli tests/support -name '*_windows.cpp' -o -name '*_windows.h'
+} | sort -u)
 [ ${#file[@]} -gt 0 ] || { echo "nessun file con un ramo Windows"; exit 1; }
 
 falliti=0

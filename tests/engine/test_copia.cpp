@@ -2,9 +2,8 @@
 // and destination meet at the same point of a page, by blocks otherwise.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,18 @@ struct CasoCopia {
     off_t lunghezza;
 };
 
+fs::Cartella cartella(const CartellaTemporanea& t) {
+    Esito<fs::Cartella> aperta = fs::apri_radice_uscita(t.percorso(), true);
+    if (!aperta.ok()) throw std::runtime_error(aperta.errore());
+    return std::move(aperta).valore();
+}
+
+fs::Sorgente sorgente_di(const std::filesystem::path& percorso) {
+    Esito<fs::Sorgente> aperta = fs::apri_sorgente(percorso);
+    if (!aperta.ok()) throw std::runtime_error(aperta.errore());
+    return std::move(aperta).valore();
+}
+
 // A source of 3 MiB and a bit, so that the copy by blocks takes several.
 TEST(Copia, OgniTrattoDelFileArrivaIntero) {
     Byte sorgente((3u << 20) + 123);
@@ -40,14 +51,14 @@ TEST(Copia, OgniTrattoDelFileArrivaIntero) {
     };
     CartellaTemporanea t;
     prova::scrivi(t / "sorgente", sorgente);
-    const fs::Descrittore fd(::open((t / "sorgente").c_str(), O_RDONLY | O_CLOEXEC));
+    const fs::Sorgente origine = sorgente_di(t / "sorgente");
     for (const CasoCopia& c : casi) {
         SCOPED_TRACE(c.nome);
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(t.percorso(), c.nome);
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), c.nome);
         ASSERT_TRUE(uscita.ok()) << uscita.errore();
         const Byte prima(c.gia_scritti, 'x');
         EXPECT_FALSE(uscita.valore().scrivi(prima));
-        EXPECT_FALSE(uscita.valore().copia_da(fd.get(), c.inizio, c.lunghezza));
+        EXPECT_FALSE(uscita.valore().copia_da(origine, c.inizio, c.lunghezza));
         EXPECT_FALSE(uscita.valore().chiudi());
         Byte atteso = prima;
         atteso.insert(atteso.end(), sorgente.begin() + c.inizio, sorgente.begin() + c.inizio + c.lunghezza);
@@ -59,14 +70,15 @@ TEST(Copia, OgniTrattoDelFileArrivaIntero) {
 TEST(Copia, UnaSorgentePiuCortaDelPrevistoEUnFileCambiato) {
     CartellaTemporanea t;
     prova::scrivi(t / "sorgente", Byte(100000, 's'));
-    const fs::Descrittore fd(::open((t / "sorgente").c_str(), O_RDONLY | O_CLOEXEC));
+    const fs::Sorgente origine = sorgente_di(t / "sorgente");
     for (const off_t inizio : {off_t{4096}, off_t{1001}}) {
         SCOPED_TRACE(inizio);
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(t.percorso(), "corta");
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), "corta");
         ASSERT_TRUE(uscita.ok()) << uscita.errore();
-        const fs::Fallimento f = uscita.valore().copia_da(fd.get(), inizio, 100000);
+        const fs::Fallimento f = uscita.valore().copia_da(origine, inizio, 100000);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->messaggio, "Lettura non riuscita: il file è cambiato durante la lettura");
+        EXPECT_EQ(f->messaggio, "Lettura non riuscita: " + (t / "sorgente").native() +
+                                    ": il file è cambiato durante la lettura");
     }
 }
 

@@ -3,7 +3,9 @@
 // half-written files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -357,9 +359,11 @@ TEST(Estrazione, CollegamentiECartelleIllegibili) {
     EXPECT_EQ(testo_di(*righe["al_file.txt"].out_path), "contenuto vero");
     EXPECT_FALSE(sfs::is_symlink(*righe["al_file.txt"].out_path));
     EXPECT_EQ(righe["pendente.p7m"].stato, Stato::ERRORE);
-    EXPECT_EQ(righe["pendente.p7m"].dettaglio, "Lettura non riuscita: No such file or directory");
+    EXPECT_EQ(righe["pendente.p7m"].dettaglio,
+              "Lettura non riuscita: " + (t / "in/pendente.p7m").native() + ": file o cartella inesistente");
     EXPECT_EQ(righe["illeggibile.txt"].stato, Stato::ERRORE);
-    EXPECT_EQ(righe["illeggibile.txt"].dettaglio, "Lettura non riuscita: Permission denied");
+    EXPECT_EQ(righe["illeggibile.txt"].dettaglio,
+              "Lettura non riuscita: " + (t / "in/illeggibile.txt").native() + ": permesso negato");
     EXPECT_EQ(righe.count("vero.txt"), 1u);
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"al_file.txt", "vero.txt"}));
 }
@@ -375,6 +379,139 @@ TEST(Estrazione, CollegamentoPendenteNellUscitaNonVieneSeguito) {
     EXPECT_FALSE(sfs::exists(t / "bersaglio"));
 }
 
+// A link planted where the derived output root, or a folder the batch
+// would write to under it, should be: the batch does not start, and nothing
+// is written, neither through the link nor anywhere else. A folder the
+// user names himself may be a link.
+TEST(Estrazione, CollegamentoAlPostoDiUnaCartellaDiUscita) {
+    const struct {
+        const char* caso;
+        const char* collegamento;  // under the source folder "in"
+        bool pendente;
+        const char* out_dir;       // under the temporary folder; empty for the derived root
+    } casi[] = {
+        {"radice derivata", "ZoMirel_Estratti", false, ""},
+        {"radice derivata pendente", "ZoMirel_Estratti", true, ""},
+        {"sottocartella della radice derivata", "ZoMirel_Estratti/sub", false, ""},
+        {"sottocartella di una radice scelta", "../scelta/sub", false, "scelta"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        CartellaTemporanea t;
+        scrivi_firmato(t / "in/a.pdf.p7m", "a");
+        scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
+        sfs::create_directories(t / "autostart");
+        const sfs::path collegamento = (t / "in" / c.collegamento).lexically_normal();
+        sfs::create_directories(collegamento.parent_path());
+        sfs::create_directory_symlink(c.pendente ? t / "manca" : t / "autostart", collegamento);
+        OpzioniEstrazione o;
+        if (*c.out_dir != '\0') o.out_dir = (t / c.out_dir).native();
+        const std::vector<std::string> prima = prova::file_sotto(t.percorso());
+
+        const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
+        ASSERT_FALSE(e.ok());
+        EXPECT_EQ(e.errore(), "La cartella di uscita è un collegamento: " + collegamento.native());
+        EXPECT_TRUE(prova::file_sotto(t / "autostart").empty());
+        EXPECT_FALSE(sfs::exists(t / "manca"));
+        EXPECT_EQ(prova::file_sotto(t.percorso()), prima);
+    }
+}
+
+TEST(Estrazione, CartellaDiUscitaSceltaCheEUnCollegamento) {
+    CartellaTemporanea t;
+    scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
+    sfs::create_directories(t / "vera");
+    sfs::create_directory_symlink(t / "vera", t / "scelta");
+    OpzioniEstrazione o;
+    o.out_dir = (t / "scelta").native();
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in", o));
+    EXPECT_EQ(r.estratti, 1u) << r.righe.at(0).dettaglio;
+    EXPECT_EQ(testo_di(t / "vera/sub/b.pdf"), "b");
+}
+
+// "x.p7m" beside a folder "x": the mirrored folder keeps the name, the
+// document takes the next free one, whatever the order of the two.
+TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
+    for (const bool cartella_prima : {false, true}) {
+        SCOPED_TRACE(cartella_prima ? "cartella prima" : "documento prima");
+        CartellaTemporanea t;
+        scrivi_firmato(t / "in/x.p7m", "documento x");
+        prova::scrivi(t / "in/x/dentro.txt", "dentro");
+        scrivi_firmato(t / "in/x/y/z.pdf.p7m", "z");
+        std::vector<sfs::path> selezione = {t / "in/x.p7m", t / "in/x/dentro.txt", t / "in/x/y/z.pdf.p7m"};
+        if (cartella_prima) std::rotate(selezione.begin(), selezione.begin() + 1, selezione.end());
+        const RisultatoEstrazione r = riuscito(elabora_files(selezione));
+        EXPECT_EQ(r.errori, 0u) << r.righe.at(0).dettaglio << r.righe.at(1).dettaglio;
+        const sfs::path uscita = t / "in/ZoMirel_Estratti";
+        EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"x (1)", "x/dentro.txt", "x/y/z.pdf"}));
+        EXPECT_EQ(testo_di(uscita / "x (1)"), "documento x");
+    }
+    CartellaTemporanea t;
+    scrivi_firmato(t / "in/x.p7m", "documento x");
+    prova::scrivi(t / "in/x/dentro.txt", "dentro");
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    EXPECT_EQ(r.errori, 0u);
+    EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"x (1)", "x/dentro.txt"}));
+}
+
+// Removes the tree below an open folder, by handles: its paths may be too
+// long for the calls that take a whole path.
+void rimuovi_sotto(int cartella) {
+    DIR* flusso = ::fdopendir(::dup(cartella));
+    std::vector<std::pair<std::string, bool>> voci;
+    while (const dirent* voce = ::readdir(flusso)) {
+        const std::string nome = voce->d_name;
+        if (nome != "." && nome != "..") voci.emplace_back(nome, voce->d_type == DT_DIR);
+    }
+    ::closedir(flusso);
+    for (const auto& [nome, sottocartella] : voci) {
+        if (sottocartella) {
+            const int fd = ::openat(cartella, nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            rimuovi_sotto(fd);
+            ::close(fd);
+        }
+        ::unlinkat(cartella, nome.c_str(), sottocartella ? AT_REMOVEDIR : 0);
+    }
+}
+
+// Folders nested past the length a path may have: their files are found,
+// extracted and copied into an output tree as deep.
+TEST(Estrazione, CartelleOltreLaLunghezzaDiUnPercorso) {
+    CartellaTemporanea t;
+    const std::string livello(200, 'd');
+    constexpr int LIVELLI = 25;  // about 5000 bytes of path
+    sfs::create_directories(t / "in");
+    int fd = ::open((t / "in").c_str(), O_RDONLY | O_DIRECTORY);
+    std::string rel;
+    for (int i = 0; i < LIVELLI; ++i) {
+        ASSERT_EQ(::mkdirat(fd, livello.c_str(), 0777), 0);
+        const int dentro = ::openat(fd, livello.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = dentro;
+        rel += livello + "/";
+    }
+    const Byte firmato_in_fondo = firmato("in fondo");
+    const int file = ::openat(fd, "fondo.pdf.p7m", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_EQ(::write(file, firmato_in_fondo.data(), firmato_in_fondo.size()),
+              static_cast<ssize_t>(firmato_in_fondo.size()));
+    ::close(file);
+    ::close(fd);
+    ASSERT_GT((t / "in" / rel).native().size(), static_cast<std::size_t>(PATH_MAX));
+
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    ASSERT_EQ(r.righe.size(), 1u);
+    EXPECT_EQ(r.righe[0].rel, rel + "fondo.pdf.p7m");
+    EXPECT_EQ(r.righe[0].stato, Stato::ESTRATTO) << r.righe[0].dettaglio;
+    EXPECT_EQ(r.righe[0].out_path, (t / "in/ZoMirel_Estratti" / rel / "fondo.pdf").native());
+    const Esito<fs::Sorgente> scritto = fs::apri_sorgente(*r.righe[0].out_path);
+    ASSERT_TRUE(scritto.ok()) << scritto.errore();
+    EXPECT_EQ(scritto.valore().dimensione(), 8);
+
+    const int radice = ::open(t.percorso().c_str(), O_RDONLY | O_DIRECTORY);
+    rimuovi_sotto(radice);
+    ::close(radice);
+}
+
 TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/a.txt", "x");
@@ -385,8 +522,7 @@ TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     o.progress_callback = [&](std::size_t, std::size_t, const std::string&) { chiamata = true; };
     const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
     ASSERT_FALSE(e.ok());
-    EXPECT_NE(e.errore().find((t / "file/uscita").native()), std::string::npos) << e.errore();
-    EXPECT_TRUE(e.errore().ends_with(std::strerror(ENOTDIR))) << e.errore();
+    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + (t / "file/uscita").native() + ": non è una cartella");
     EXPECT_FALSE(chiamata);
 }
 
@@ -449,7 +585,7 @@ TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
     for (const char* rel : {"piccolo.pdf.p7m", "grande.bin.p7m", "copia.bin"}) {
         SCOPED_TRACE(rel);
         EXPECT_EQ(righe[rel].stato, Stato::ERRORE);
-        EXPECT_TRUE(righe[rel].dettaglio.ends_with(std::strerror(EFBIG))) << righe[rel].dettaglio;
+        EXPECT_TRUE(righe[rel].dettaglio.ends_with(": file troppo grande")) << righe[rel].dettaglio;
         EXPECT_FALSE(righe[rel].out_path);
     }
     EXPECT_EQ(righe["minimo.txt"].stato, Stato::COPIATO);

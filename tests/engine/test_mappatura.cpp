@@ -18,7 +18,9 @@ namespace {
 
 using prova::CartellaTemporanea;
 
-constexpr std::string_view CAMBIATO = "Lettura non riuscita: il file è cambiato durante la lettura";
+std::string cambiato(const std::filesystem::path& file) {
+    return "Lettura non riuscita: " + file.native() + ": il file è cambiato durante la lettura";
+}
 
 std::vector<std::uint8_t> riempito(std::size_t dimensione) {
     return std::vector<std::uint8_t>(dimensione, 0xA5);
@@ -44,7 +46,7 @@ TEST(Mappatura, UnFileTagliatoSiLeggeAZeriEVieneSegnalato) {
     EXPECT_LT(non_zero, taglio + 4096);
     const fs::Fallimento f = contenuto.valore().verifica(sorgente.valore());
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->messaggio, CAMBIATO);
+    EXPECT_EQ(f->messaggio, cambiato(file));
 }
 
 TEST(Mappatura, UnFileRiscrittoDuranteLaLetturaVieneSegnalato) {
@@ -59,7 +61,7 @@ TEST(Mappatura, UnFileRiscrittoDuranteLaLetturaVieneSegnalato) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), tempi, 0), 0);
     const fs::Fallimento f = contenuto.valore().verifica(sorgente.valore());
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->messaggio, CAMBIATO);
+    EXPECT_EQ(f->messaggio, cambiato(file));
 }
 
 // The guard handles only its own mappings: any other SIGBUS still ends

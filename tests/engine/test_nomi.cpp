@@ -2,9 +2,8 @@
 // exclusive creation that keeps another program's file from being overwritten.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/file_sistema.h"
 #include "engine/nomi.h"
@@ -14,6 +13,12 @@ namespace zomirel {
 namespace {
 
 using prova::CartellaTemporanea;
+
+fs::Cartella cartella(const CartellaTemporanea& t, const std::string& rel = "") {
+    Esito<fs::Cartella> aperta = fs::apri_radice_uscita(rel.empty() ? t.percorso() : t / rel, true);
+    if (!aperta.ok()) throw std::runtime_error(aperta.errore());
+    return std::move(aperta).valore();
+}
 
 TEST(Nomi, EstensioniFirmateTolteDallaFine) {
     const struct {
@@ -58,6 +63,37 @@ TEST(Nomi, NumeroTraStemEdEstensione) {
     }
 }
 
+// A numbered name longer than a name may be loses the end of its stem, at a
+// character's end; the extension stays whole.
+TEST(Nomi, NumeroCheNonStaAccorciaLoStem) {
+    auto volte = [](std::string_view pezzo, std::size_t n) {
+        std::string testo;
+        for (std::size_t i = 0; i < n; ++i) testo += pezzo;
+        return testo;
+    };
+    const std::string estensione_enorme = "a." + std::string(252, 'e');
+    const struct {
+        const char* caso;
+        std::string nome;
+        unsigned long n;
+        std::string atteso;
+    } casi[] = {
+        {"ascii", std::string(251, 'c') + ".txt", 1, std::string(247, 'c') + " (1).txt"},
+        {"ascii, numero a due cifre", std::string(251, 'c') + ".txt", 10, std::string(246, 'c') + " (10).txt"},
+        {"senza estensione", std::string(255, 's'), 3, std::string(251, 's') + " (3)"},
+        {"due byte a carattere", volte("è", 125) + ".pdf", 1, volte("è", 123) + " (1).pdf"},
+        {"quattro byte a carattere", "x" + volte("𝄞", 62) + ".pdf", 1, "x" + volte("𝄞", 61) + " (1).pdf"},
+        {"byte non UTF-8 tagliati dove cadono", std::string(251, '\x80') + ".txt", 1,
+         std::string(247, '\x80') + " (1).txt"},
+        {"nome che sta", std::string(247, 'c') + ".txt", 1, std::string(247, 'c') + " (1).txt"},
+        {"estensione che da sola non sta", estensione_enorme, 1, "a (1)." + std::string(252, 'e')},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(_nome_numerato(c.nome, c.n), c.atteso);
+    }
+}
+
 TEST(Nomi, NomeFirmatoPerEstensioneMinuscola) {
     EXPECT_TRUE(e_nome_firmato("x.P7M"));
     EXPECT_TRUE(e_nome_firmato(".p7m"));
@@ -84,46 +120,66 @@ TEST(Nomi, CreazioneEsclusivaNonScriveMaiSuCioCheEsiste) {
     // A link of the next name must neither be followed nor replaced.
     std::filesystem::create_symlink(t / "bersaglio", t / "doc (2).pdf");
 
-    Esito<fs::FileUscita> uscita = fs::crea_file_libero(t.percorso(), "doc.pdf");
+    Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), "doc.pdf");
     ASSERT_TRUE(uscita.ok()) << uscita.errore();
-    EXPECT_EQ(uscita.valore().percorso(), t / "doc (3).pdf");
     const std::vector<std::uint8_t> nuovo{'n', 'u', 'o', 'v', 'o'};
     EXPECT_FALSE(uscita.valore().scrivi(nuovo));
     EXPECT_FALSE(uscita.valore().chiudi());
+    EXPECT_EQ(uscita.valore().percorso(), t / "doc (3).pdf");
 
     EXPECT_EQ(prova::leggi(t / "doc.pdf"), std::vector<std::uint8_t>({'a', 'l', 't', 'r', 'u', 'i'}));
     EXPECT_FALSE(std::filesystem::exists(t / "bersaglio"));
     EXPECT_TRUE(std::filesystem::is_symlink(t / "doc (2).pdf"));
     EXPECT_EQ(prova::leggi(t / "doc (3).pdf"), nuovo);
+    EXPECT_EQ(prova::file_sotto(t.percorso()).size(), 3u) << "nessun file temporaneo resta";
 }
 
-// The name another program takes between the choice and the creation is
-// skipped: creating and testing are one step.
+// The name another program takes while the file is written is skipped:
+// testing and naming are one step.
 TEST(Nomi, NomePresoDopoLaSceltaVieneSaltato) {
     CartellaTemporanea t;
     const std::string scelto = _nome_libero(t.percorso(), "a.pdf");
-    prova::scrivi(t / scelto, "arrivato prima");
-    Esito<fs::FileUscita> uscita = fs::crea_file_libero(t.percorso(), scelto);
+    Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), scelto);
     ASSERT_TRUE(uscita.ok());
-    EXPECT_EQ(uscita.valore().percorso().filename(), "a (1).pdf");
+    prova::scrivi(t / scelto, "arrivato prima");
     EXPECT_FALSE(uscita.valore().chiudi());
+    EXPECT_EQ(uscita.valore().percorso().filename(), "a (1).pdf");
+    const std::string prima = "arrivato prima";
+    EXPECT_EQ(prova::leggi(t / scelto), std::vector<std::uint8_t>(prima.begin(), prima.end()));
 }
 
+// While it is written, a file has a temporary name only; one never
+// completed leaves nothing.
 TEST(Nomi, FileNonCompletatoVieneRimosso) {
     CartellaTemporanea t;
     {
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(t.percorso(), "mezzo.pdf");
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), "mezzo.pdf");
         ASSERT_TRUE(uscita.ok());
         EXPECT_FALSE(uscita.valore().scrivi(std::vector<std::uint8_t>(100, 'x')));
+        const std::vector<std::string> durante = prova::file_sotto(t.percorso());
+        ASSERT_EQ(durante.size(), 1u);
+        EXPECT_TRUE(fs::e_nome_temporaneo(durante[0])) << durante[0];
     }
-    EXPECT_FALSE(std::filesystem::exists(t / "mezzo.pdf"));
+    EXPECT_TRUE(prova::file_sotto(t.percorso()).empty());
 }
 
-TEST(Nomi, CreazioneInCartellaMancanteDaErrore) {
+TEST(Nomi, CreazioneInCartellaToltaDaErrore) {
     CartellaTemporanea t;
-    Esito<fs::FileUscita> uscita = fs::crea_file_libero(t / "manca", "a.pdf");
+    std::filesystem::create_directory(t / "tolta");
+    const fs::Cartella tolta = cartella(t, "tolta");
+    std::filesystem::remove(t / "tolta");
+    Esito<fs::FileUscita> uscita = fs::crea_file_libero(tolta, "a.pdf");
     ASSERT_FALSE(uscita.ok());
-    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: No such file or directory");
+    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + (t / "tolta/a.pdf").native() +
+                                   ": file o cartella inesistente");
+}
+
+TEST(Nomi, NomiTemporaneiDelProgramma) {
+    for (const char* nome : {".zomirel-1-0.tmp", ".zomirel-4194304-123.tmp"}) EXPECT_TRUE(fs::e_nome_temporaneo(nome));
+    for (const char* nome : {"zomirel-1-0.tmp", ".zomirel-1-0.tmp.pdf", ".zomirel--0.tmp", ".zomirel-1-.tmp",
+                             ".zomirel-1.tmp", ".zomirel-a-0.tmp", ".zomirel-1-0.TMP", ".zomirel-1-0-2.tmp"}) {
+        EXPECT_FALSE(fs::e_nome_temporaneo(nome)) << nome;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 //                            bytes through write or copy_file_range, the call
 //                            that crosses the limit is cut short there and
 //                            the next one fails;
+//                            "sosta": the same, but the call that crosses
+//                            the limit stops there and never returns, a
+//                            program caught in the middle of a write;
 //                            "copia": copy_file_range fails at once;
 //                            "chiusura": close releases the file, then fails;
 //                            "lettura": pread fails past the first
@@ -27,7 +30,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum modo { NESSUNO, SCRITTURA, COPIA, CHIUSURA, LETTURA, TAGLIO };
+enum modo { NESSUNO, SCRITTURA, SOSTA, COPIA, CHIUSURA, LETTURA, TAGLIO };
 
 #define MASSIMO_FD 65536
 
@@ -55,6 +58,7 @@ __attribute__((constructor)) static void configura(void) {
     snprintf(cartella, sizeof cartella, "%s/", c);
     lunghezza_cartella = strlen(cartella);
     if (strcmp(m, "scrittura") == 0) modo_guasto = SCRITTURA;
+    if (strcmp(m, "sosta") == 0) modo_guasto = SOSTA;
     if (strcmp(m, "copia") == 0) modo_guasto = COPIA;
     if (strcmp(m, "chiusura") == 0) modo_guasto = CHIUSURA;
     if (strcmp(m, "lettura") == 0) modo_guasto = LETTURA;
@@ -88,6 +92,7 @@ static int colpito(int fd) {
 // How much of `quanti` bytes the file may still take; -1 (errno set) when none.
 static ssize_t concessi(int fd, size_t quanti) {
     const long long resto = limite_byte - scritti[fd];
+    while (resto <= 0 && modo_guasto == SOSTA) pause();
     if (resto <= 0) {
         errno = errore_guasto;
         return -1;
@@ -96,7 +101,8 @@ static ssize_t concessi(int fd, size_t quanti) {
 }
 
 ssize_t write(int fd, const void* dati, size_t quanti) {
-    if (modo_guasto != SCRITTURA || quanti == 0 || !colpito(fd)) return vero_write(fd, dati, quanti);
+    const int limitata = modo_guasto == SCRITTURA || modo_guasto == SOSTA;
+    if (!limitata || quanti == 0 || !colpito(fd)) return vero_write(fd, dati, quanti);
     const ssize_t ammessi = concessi(fd, quanti);
     if (ammessi < 0) return -1;
     const ssize_t n = vero_write(fd, dati, (size_t)ammessi);
@@ -115,7 +121,7 @@ ssize_t pread(int fd, void* dati, size_t quanti, off_t posizione) {
 }
 
 ssize_t copy_file_range(int da, off64_t* pos_da, int a, off64_t* pos_a, size_t quanti, unsigned int flag) {
-    if ((modo_guasto != SCRITTURA && modo_guasto != COPIA) || quanti == 0 || !colpito(a)) {
+    if ((modo_guasto != SCRITTURA && modo_guasto != SOSTA && modo_guasto != COPIA) || quanti == 0 || !colpito(a)) {
         return vero_copy_file_range(da, pos_da, a, pos_a, quanti, flag);
     }
     if (modo_guasto == COPIA) {

@@ -4,7 +4,10 @@
 // next file and its counts add up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_sistema.h"
 #include "tests/robustezza/figlio.h"
 #include "tests/robustezza/lotto.h"
 #include "tests/support/fixtures.h"
@@ -104,7 +108,7 @@ TEST(Guasti, DiscoPienoDuranteLEstrazione) {
         const RigaRisultato& riga = r.righe[i];
         EXPECT_EQ(nome_stato(riga.stato), stati_attesi[i]) << riga.dettaglio;
         if (riga.stato == Stato::ERRORE) {
-            EXPECT_TRUE(riga.dettaglio.ends_with(std::strerror(ENOSPC))) << riga.dettaglio;
+            EXPECT_TRUE(riga.dettaglio.ends_with(": spazio esaurito sul disco")) << riga.dettaglio;
             EXPECT_FALSE(riga.out_path);
         } else {
             scritti.push_back(files[i].scritto);
@@ -122,7 +126,7 @@ struct CasoShim {
     const char* nome;
     std::vector<std::string> ambiente;
     std::vector<bool> riesce;  // per file of the batch below
-    int errore;                // errno of the failing rows
+    const char* causa;         // how the message of the failing rows ends
 };
 
 // The command-line tool under a library that makes its writes fail: every
@@ -139,15 +143,15 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
     const std::string dopo_4_kib = "ZOMIREL_GUASTO_BYTE=4096";
     const CasoShim casi[] = {
         {"write fallisce dopo 4 KiB", {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=5"},
-         {true, false, false, false, true}, EIO},
+         {true, false, false, false, true}, ": errore di lettura o scrittura sul dispositivo"},
         {"disco pieno dopo 4 KiB", {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=28"},
-         {true, false, false, false, true}, ENOSPC},
+         {true, false, false, false, true}, ": spazio esaurito sul disco"},
         {"copia nel kernel non disponibile", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=18"},
-         {true, true, true, true, true}, 0},
+         {true, true, true, true, true}, ""},
         {"copia nel kernel senza spazio", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=28"},
-         {true, true, true, false, false}, ENOSPC},
+         {true, true, true, false, false}, ": spazio esaurito sul disco"},
         {"chiusura con errore tardivo", {"ZOMIREL_GUASTO_MODO=chiusura", "ZOMIREL_GUASTO_ERRNO=5"},
-         {false, false, false, false, false}, EIO},
+         {false, false, false, false, false}, ": errore di lettura o scrittura sul dispositivo"},
     };
     CartellaTemporanea t;
     const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
@@ -175,7 +179,8 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
             if (!caso.riesce[i]) {
                 EXPECT_EQ(riga["stato"], "ERRORE");
                 const std::string dettaglio = riga["dettaglio"];
-                EXPECT_TRUE(dettaglio.ends_with(std::strerror(caso.errore))) << dettaglio;
+                EXPECT_TRUE(dettaglio.ends_with(caso.causa)) << dettaglio;
+                EXPECT_NE(dettaglio.find(uscita.native()), std::string::npos) << dettaglio;
                 EXPECT_TRUE(riga["out_path"].is_null());
                 continue;
             }
@@ -195,7 +200,7 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
 struct CasoSorgente {
     const char* nome;
     std::vector<std::string> ambiente;
-    const char* dettaglio;  // of the large file's row
+    const char* causa;      // how the message of the large file's row ends, after its path
     bool tagliata;          // whether the source is shorter afterwards
 };
 
@@ -210,10 +215,9 @@ TEST(Guasti, SorgenteCheCedeMentreSiLegge) {
         firmato("ultimo.txt", 100, 'e'),
     };
     const CasoSorgente casi[] = {
-        {"tagliata", {"ZOMIREL_GUASTO_MODO=taglio"}, "Lettura non riuscita: il file è cambiato durante la lettura",
-         true},
+        {"tagliata", {"ZOMIREL_GUASTO_MODO=taglio"}, "il file è cambiato durante la lettura", true},
         {"illeggibile", {"ZOMIREL_GUASTO_MODO=lettura", "ZOMIREL_GUASTO_ERRNO=5"},
-         "Lettura non riuscita: Input/output error", false},
+         "errore di lettura o scrittura sul dispositivo", false},
     };
     for (const CasoSorgente& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -234,7 +238,7 @@ TEST(Guasti, SorgenteCheCedeMentreSiLegge) {
         const nlohmann::json j = nlohmann::json::parse(e.uscita);
         ASSERT_EQ(j["righe"].size(), 2u);
         EXPECT_EQ(j["righe"][0]["stato"], "ERRORE");
-        EXPECT_EQ(j["righe"][0]["dettaglio"], caso.dettaglio);
+        EXPECT_EQ(j["righe"][0]["dettaglio"], "Lettura non riuscita: " + selezione[0].native() + ": " + caso.causa);
         EXPECT_EQ(j["righe"][1]["stato"], "ESTRATTO");
         EXPECT_EQ(prova::file_sotto(uscita), std::vector<std::string>{"ultimo.txt"});
         EXPECT_EQ(sfs::file_size(selezione[0]), caso.tagliata ? 5000u : dimensione);
@@ -252,8 +256,8 @@ struct CasoUscita {
 // The output root is taken away or changed while the batch runs, between
 // its first and second file, through the progress callback.
 TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
-    const std::string negato = std::strerror(EACCES);
-    const std::string non_cartella = std::strerror(ENOTDIR);
+    const std::string negato = ": permesso negato";
+    const std::string non_cartella = ": non è una cartella";
     const CasoUscita casi[] = {
         {"rimossa", [](const sfs::path& u) { sfs::remove_all(u); },
          {"ESTRATTO", "ESTRATTO", "ESTRATTO", "COPIATO"}, {"", "", "", ""}, {"c.pdf", "d.txt", "sub/b.pdf"}},
@@ -302,6 +306,63 @@ TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
             EXPECT_EQ(prova::testo_di(uscita), "al posto");
         }
     }
+}
+
+// Waits, for at most ten seconds, until a file under `cartella` holds
+// `byte` bytes.
+bool attendi_file_di(const sfs::path& cartella, std::uintmax_t byte) {
+    for (int prova = 0; prova < 10000; ++prova) {
+        std::error_code errore;
+        for (sfs::recursive_directory_iterator it(cartella, errore), fine; !errore && it != fine; it.increment(errore)) {
+            if (it->is_regular_file(errore) && it->file_size(errore) == byte) return true;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// The tool killed while it writes a document: only whole documents carry a
+// document's name. The next run into the folder writes the document under
+// its own name and removes the leftover, but neither a temporary file that
+// a running batch holds nor a name outside the program's pattern.
+TEST(Guasti, UccisoMentreScriveNonLasciaDocumentiTroncati) {
+    const std::vector<FileProva> files = {
+        firmato("primo.pdf", 1000, 'p'),
+        firmato("grande.bin", 200 << 10, 'g'),
+    };
+    CartellaTemporanea t;
+    const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
+    const sfs::path uscita = t / "uscita";
+    sfs::create_directories(uscita);
+    std::vector<std::string> argomenti = {ZOMIREL_ESTRAI, "--out", uscita.native()};
+    for (const sfs::path& p : selezione) argomenti.push_back(p.native());
+    prova::OpzioniFiglio opzioni;
+    opzioni.ambiente = {std::string("LD_PRELOAD=") + ZOMIREL_PRECARICA_GUASTO, "ZOMIREL_GUASTO_MODO=sosta",
+                        "ZOMIREL_GUASTO_BYTE=20000", "ZOMIREL_GUASTO_CARTELLA=" + sfs::canonical(uscita).native()};
+    const pid_t pid = prova::avvia(argomenti, opzioni);
+    const bool a_meta = attendi_file_di(uscita, 20000);
+    ::kill(pid, SIGKILL);
+    prova::attendi(pid);
+    ASSERT_TRUE(a_meta) << "il documento grande non è mai arrivato a metà";
+
+    std::vector<std::string> lasciati = prova::file_sotto(uscita);
+    ASSERT_EQ(lasciati.size(), 2u);
+    EXPECT_TRUE(fs::e_nome_temporaneo(lasciati[0])) << lasciati[0];
+    EXPECT_EQ(lasciati[1], "primo.pdf");
+    EXPECT_TRUE(prova::leggi(uscita / "primo.pdf") == files[0].uscita);
+
+    // Another batch writing into the folder holds its temporary file locked.
+    const sfs::path tenuto = uscita / ".zomirel-999999-1.tmp";
+    prova::scrivi(tenuto, "di un lotto in corso");
+    const fs::Descrittore fd_tenuto(::open(tenuto.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(fd_tenuto.get(), LOCK_EX), 0);
+    prova::scrivi(uscita / ".zomirel-1-2.tmp.pdf", "di qualcun altro");
+
+    const prova::Esecuzione e = prova::esegui({ZOMIREL_ESTRAI, "--out", uscita.native(), selezione[1].native()});
+    EXPECT_EQ(e.codice, 0) << e.errori;
+    EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{".zomirel-1-2.tmp.pdf", ".zomirel-999999-1.tmp",
+                                                                   "grande.bin", "primo.pdf"}));
+    EXPECT_TRUE(prova::leggi(uscita / "grande.bin") == files[1].uscita);
 }
 
 }  // namespace

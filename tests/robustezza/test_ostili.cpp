@@ -388,15 +388,14 @@ TEST(Ostili, NomiDiFileOstili) {
 }
 
 // A name of 255 bytes already taken in the output: its numbered variants
-// are longer than a name may be. The row says so, and nothing is written in
-// its place.
+// would be longer than a name may be, so the stem gives way to the number,
+// and nothing already there is touched.
 TEST(Ostili, NomeCheNonHaPiuPostoPerIlNumero) {
     const std::string copiato = std::string(251, 'c') + ".txt";
     const std::string stem_firmato(247, 'f');
     CartellaTemporanea t;
     prova::scrivi(t / "in" / copiato, "nuovo");
     prova::scrivi(t / "in" / (stem_firmato + ".pdf.p7m"), prova::firma(prova::bytes("nuovo")));
-    prova::scrivi(t / "in/corto.txt", "corto");
     const sfs::path uscita = t / "in/ZoMirel_Estratti";
     prova::scrivi(uscita / copiato, "vecchio");
     // The document's name has 251 bytes: " (1)" to " (9)" still fit, " (10)" does not.
@@ -405,18 +404,15 @@ TEST(Ostili, NomeCheNonHaPiuPostoPerIlNumero) {
     const std::vector<std::string> prima = prova::file_sotto(uscita);
 
     const RisultatoEstrazione r = prova::riuscito(elabora_cartella(t / "in"));
+    EXPECT_EQ(r.errori, 0u) << prova::descrivi(r);
     auto righe = prova::per_rel(r);
-    for (const std::string& rel : {copiato, stem_firmato + ".pdf.p7m"}) {
-        SCOPED_TRACE(rel.substr(0, 1));
-        EXPECT_EQ(righe[rel].stato, Stato::ERRORE);
-        EXPECT_EQ(righe[rel].dettaglio, "Scrittura non riuscita: File name too long");
-    }
-    EXPECT_EQ(righe["corto.txt"].stato, Stato::COPIATO);
-    EXPECT_EQ(r.errori, 2u);
-    std::vector<std::string> dopo = prova::file_sotto(uscita);
-    dopo.erase(std::remove(dopo.begin(), dopo.end(), "corto.txt"), dopo.end());
-    EXPECT_EQ(dopo, prima);
+    const std::string copia = std::string(247, 'c') + " (1).txt";
+    const std::string documento = std::string(246, 'f') + " (10).pdf";
+    EXPECT_EQ(righe[copiato].out_path, (uscita / copia).native());
+    EXPECT_EQ(righe[stem_firmato + ".pdf.p7m"].out_path, (uscita / documento).native());
+    for (const std::string& nuovo : {copia, documento}) EXPECT_EQ(prova::testo_di(uscita / nuovo), "nuovo");
     for (const std::string& rel : prima) EXPECT_EQ(prova::testo_di(uscita / rel), "vecchio");
+    EXPECT_EQ(prova::file_sotto(uscita).size(), prima.size() + 2);
 }
 
 // The tool takes a leading dash as an option; after "--" it is a path.
@@ -461,11 +457,11 @@ TEST(Ostili, CollegamentiEFileSpeciali) {
     EXPECT_EQ(righe["al_firmato.pdf.p7m"].stato, Stato::ESTRATTO);
     EXPECT_EQ(righe["alla_nota.txt"].stato, Stato::COPIATO);
     EXPECT_EQ(righe["all_uscita.pdf"].stato, Stato::COPIATO);
-    const std::string non_ordinario = "Lettura non riuscita: non è un file ordinario";
-    EXPECT_EQ(righe["zero.p7m"].dettaglio, non_ordinario);
-    EXPECT_EQ(righe["casuale.txt"].dettaglio, non_ordinario);
-    EXPECT_EQ(righe["coda.p7m"].dettaglio, non_ordinario);
-    EXPECT_EQ(righe["anello_a.p7m"].dettaglio, "Lettura non riuscita: Too many levels of symbolic links");
+    for (const char* rel : {"zero.p7m", "casuale.txt", "coda.p7m"}) {
+        EXPECT_EQ(righe[rel].dettaglio, "Lettura non riuscita: " + (t / "in" / rel).native() + ": non è un file ordinario");
+    }
+    EXPECT_EQ(righe["anello_a.p7m"].dettaglio,
+              "Lettura non riuscita: " + (t / "in/anello_a.p7m").native() + ": troppi livelli di collegamenti");
     EXPECT_EQ(r.errori, 5u);
 
     const sfs::path uscita = t / "in/ZoMirel_Estratti";

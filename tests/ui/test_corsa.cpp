@@ -629,7 +629,8 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
     ZoMirelApp& app = finestra();
     app._set_files({grande, dopo});
     app._go();
-    ASSERT_TRUE(attendi([&] { return sfs::exists(uscita / "grande.bin"); }));
+    // A document is written under a temporary name until it is whole.
+    ASSERT_TRUE(attendi([&] { return !sfs::is_empty(uscita); }));
 
     app.close();
     EXPECT_TRUE(app.isVisible());

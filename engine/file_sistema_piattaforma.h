@@ -1,0 +1,35 @@
+#pragma once
+// What the shared part of the file system layer (file_sistema.cpp) asks of
+// each system's part (file_sistema_linux.cpp, file_sistema_windows.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/file_sistema.h"
+
+namespace zomirel::fs::piattaforma {
+
+// The code of the last failed system call (errno, GetLastError).
+int ultimo_codice();
+
+// This process's id, for the temporary names.
+unsigned long id_processo();
+
+// Reads up to `lunghezza` bytes from offset 0; fewer when the file ends
+// first. Nonzero: the error code.
+int leggi_da_inizio(Maniglia fd, std::vector<std::uint8_t>& buffer, std::size_t lunghezza);
+
+// Creates `nome` in `cartella` exclusively and takes the lock that tells a
+// later run that a batch holds it. An invalid descriptor on failure, with
+// ultimo_codice() set.
+Descrittore crea_temporaneo(const Cartella& cartella, const std::string& nome);
+
+// Gives `da` the name `a` in `cartella` unless something has that name.
+// 0 on success, else the error code.
+int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, const std::string& a);
+
+// Removes `nome` from `cartella`, quietly.
+void rimuovi(const Cartella& cartella, const std::string& nome);
+
+}  // namespace zomirel::fs::piattaforma
