@@ -39,7 +39,7 @@ std::vector<std::string> argomenti_utf8(int, char**) {
     wchar_t** argomenti = CommandLineToArgvW(GetCommandLineW(), &quanti);
     std::vector<std::string> risultato;
     for (int i = 1; argomenti != nullptr && i < quanti; ++i) {
-        risultato.push_back(testo_utf8(std::filesystem::path(argomenti[i])));
+        risultato.push_back(testo_percorso(std::filesystem::path(argomenti[i])));
     }
     LocalFree(argomenti);
     return risultato;

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::cerr << "Uso: zomirel-anteprima FILE.xml [OUT.html]\n";
         return 1;
     }
-    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(zomirel::percorso_utf8(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
+    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(zomirel::percorso_da_testo(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
     if (!html.ok()) {
         std::cerr << "Anteprima non riuscita: " << html.errore() << "\n";
         return 1;
@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
         std::cout << html.valore() << std::flush;
         return std::cout ? 0 : 1;
     }
-    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(zomirel::percorso_utf8(argomenti[1]), html.valore());
+    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(zomirel::percorso_da_testo(argomenti[1]), html.valore());
     if (!scritto.ok()) {
         std::cerr << "Anteprima non riuscita: " << scritto.errore() << "\n";
         return 1;
     }
-    std::cout << "Anteprima scritta: " << zomirel::testo_utf8(scritto.valore()) << "\n";
+    std::cout << "Anteprima scritta: " << zomirel::testo_percorso(scritto.valore()) << "\n";
     return 0;
 }

@@ -116,7 +116,7 @@ Esito<bool> e_cartella_unica(const std::vector<std::string>& percorsi) {
     bool cartelle = false;
     for (const std::string& percorso : percorsi) {
         std::error_code errore;
-        const std::filesystem::file_status stato = std::filesystem::status(percorso_utf8(percorso), errore);
+        const std::filesystem::file_status stato = std::filesystem::status(percorso_da_testo(percorso), errore);
         if (percorso.empty() || !std::filesystem::exists(stato)) {
             return Errore{"percorso non trovato: " + percorso};
         }
@@ -283,7 +283,7 @@ int esegui(const std::vector<std::string>& argomenti) {
     if (errori_su_terminale()) opzioni.progress_callback = BarraAvanzamento{};
 
     std::vector<std::filesystem::path> percorsi;
-    for (const std::string& percorso : comando.percorsi) percorsi.push_back(percorso_utf8(percorso));
+    for (const std::string& percorso : comando.percorsi) percorsi.push_back(percorso_da_testo(percorso));
     const Esito<RisultatoEstrazione> esito =
         cartella.valore() ? elabora_cartella(percorsi.front(), opzioni) : elabora_files(percorsi, opzioni);
     if (!esito.ok()) return non_avviato(esito.errore(), false);

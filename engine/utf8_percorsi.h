@@ -8,12 +8,14 @@
 
 namespace zomirel {
 
-inline std::string testo_utf8(const std::filesystem::path& percorso) {
+// The text of a path as the user reads it, and back: UTF-8 on Windows, the
+// file system's own bytes elsewhere.
+inline std::string testo_percorso(const std::filesystem::path& percorso) {
     const std::u8string testo = percorso.u8string();
     return std::string(testo.begin(), testo.end());
 }
 
-inline std::filesystem::path percorso_utf8(std::string_view testo) {
+inline std::filesystem::path percorso_da_testo(std::string_view testo) {
     return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(testo.data()), testo.size()));
 }
 

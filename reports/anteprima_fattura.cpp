@@ -241,15 +241,15 @@ private:
 
 Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnostica) {
     std::ifstream in(xml_path, std::ios::binary);
-    if (!in.is_open()) return Errore{"Impossibile leggere il file " + testo_utf8(xml_path)};
+    if (!in.is_open()) return Errore{"Impossibile leggere il file " + testo_percorso(xml_path)};
     std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Errore{"Impossibile leggere il file " + testo_utf8(xml_path)};
-    if (dati.size() > static_cast<std::size_t>(INT_MAX)) return Errore{"File XML troppo grande: " + testo_utf8(xml_path)};
+    if (in.bad()) return Errore{"Impossibile leggere il file " + testo_percorso(xml_path)};
+    if (dati.size() > static_cast<std::size_t>(INT_MAX)) return Errore{"File XML troppo grande: " + testo_percorso(xml_path)};
 
     ContestoParser parser(xmlNewParserCtxt());
     if (!parser) return Errore{"Memoria insufficiente per leggere l'XML"};
     DocumentoXml doc(xmlCtxtReadMemory(parser.get(), dati.data(), static_cast<int>(dati.size()),
-                                       testo_utf8(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
+                                       testo_percorso(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
     if (!doc || !parser->wellFormed)
         return Errore{"XML non valido: " + diagnostica.messaggio("documento non leggibile")};
     // An invoice has no document type declaration. One that declares entities
@@ -261,10 +261,10 @@ Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnos
 
 Esito<FoglioStile> leggi_foglio(const fs::path& foglio_stile, Diagnostica& diagnostica) {
     std::error_code ec;
-    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + testo_utf8(foglio_stile)};
-    FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(testo_utf8(foglio_stile).c_str())));
+    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + testo_percorso(foglio_stile)};
+    FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(testo_percorso(foglio_stile).c_str())));
     if (!foglio || foglio->errors != 0)
-        return Errore{"Foglio di stile non leggibile (" + testo_utf8(foglio_stile) +
+        return Errore{"Foglio di stile non leggibile (" + testo_percorso(foglio_stile) +
                       "): " + diagnostica.messaggio("file non valido")};
     // The page is written as UTF-8; a stylesheet that declares another
     // encoding would produce bytes that do not match.
@@ -344,7 +344,7 @@ fs::path cartella_o_temp(const fs::path& cartella, std::error_code& ec) {
 }  // namespace
 
 std::string nome_anteprima(const fs::path& xml_path) {
-    std::string nome = testo_utf8(xml_path.filename());
+    std::string nome = testo_percorso(xml_path.filename());
     nome.resize(nome.size() - lunghezza_estensione(nome));
     return std::string(PREFISSO_ANTEPRIMA) + nome + std::string(SUFFISSO_ANTEPRIMA);
 }
@@ -371,7 +371,7 @@ Esito<fs::path> scrivi_anteprima(const fs::path& xml_path, const fs::path& fogli
     if (ec) return Errore{"Cartella temporanea non disponibile: " + ec.message()};
     Esito<std::string> html = trasforma_fattura(xml_path, foglio_stile);
     if (!html.ok()) return Errore{html.errore()};
-    return scrivi_html(cartella / percorso_utf8(nome_anteprima(xml_path)), html.valore());
+    return scrivi_html(cartella / percorso_da_testo(nome_anteprima(xml_path)), html.valore());
 }
 
 void _anteprima_fattura(const fs::path& xml_path, const fs::path& foglio_stile, const ServiziAnteprima& servizi,
@@ -381,7 +381,7 @@ void _anteprima_fattura(const fs::path& xml_path, const fs::path& foglio_stile, 
         const Esito<fs::path> anteprima = scrivi_anteprima(xml_path, foglio_stile, cartella_temp);
         if (anteprima.ok()) {
             servizi.apri_indirizzo(uri_file(fs::absolute(anteprima.valore())));
-            servizi._log("Anteprima fattura: " + testo_utf8(xml_path));
+            servizi._log("Anteprima fattura: " + testo_percorso(xml_path));
             return;
         }
         errore = anteprima.errore();
@@ -406,7 +406,7 @@ void _pulisci_html_temp(const fs::path& cartella) noexcept {
         std::vector<fs::path> da_eliminare;
         for (fs::directory_iterator it(dove, ec), fine; !ec && it != fine; it.increment(ec)) {
             std::error_code e;
-            if (!it->is_directory(e) && e_nome_anteprima(testo_utf8(it->path().filename())))
+            if (!it->is_directory(e) && e_nome_anteprima(testo_percorso(it->path().filename())))
                 da_eliminare.push_back(it->path());
         }
         for (const fs::path& p : da_eliminare) fs::remove(p, ec);

@@ -5,7 +5,7 @@
 namespace zomirel {
 
 std::filesystem::path percorso_da_libxml(std::string_view percorso) {
-    return percorso_utf8(percorso);
+    return percorso_da_testo(percorso);
 }
 
 std::string nome_da_confrontare(std::string nome) {

@@ -12,7 +12,7 @@ std::filesystem::path percorso_da_libxml(std::string_view percorso) {
     const bool lettera = percorso.size() >= 4 && percorso[0] == '/' &&
                          ((percorso[1] >= 'A' && percorso[1] <= 'Z') || (percorso[1] >= 'a' && percorso[1] <= 'z')) &&
                          percorso[2] == ':' && (percorso[3] == '/' || percorso[3] == '\\');
-    return percorso_utf8(lettera ? percorso.substr(1) : percorso);
+    return percorso_da_testo(lettera ? percorso.substr(1) : percorso);
 }
 
 // Windows compares file names without regard to case.

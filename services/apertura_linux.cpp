@@ -32,7 +32,7 @@ std::string come_argomento(const std::filesystem::path& percorso) {
 void _open(const std::filesystem::path& percorso) noexcept {
     try {
         if (const std::error_code errore = servizi::esegui_e_attendi({APRITORE, come_argomento(percorso)})) {
-            _log("Apertura fallita (" + testo_utf8(percorso) + "): " + errore.message());
+            _log("Apertura fallita (" + testo_percorso(percorso) + "): " + errore.message());
         }
     } catch (...) {
         // Opening is best effort; the caller goes on.

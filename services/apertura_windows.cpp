@@ -25,7 +25,7 @@ void apri_con_la_shell(const std::filesystem::path& percorso) {
         CoUninitialize();
     }
     if (esito <= 32) {
-        _log("Apertura fallita (" + testo_utf8(percorso) + "): " +
+        _log("Apertura fallita (" + testo_percorso(percorso) + "): " +
              std::system_category().message(static_cast<int>(codice)));
     }
 }

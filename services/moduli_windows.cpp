@@ -23,7 +23,7 @@ std::string modulo_e_scostamento(std::uintptr_t indirizzo) {
     char scostamento[32];
     std::snprintf(scostamento, sizeof scostamento, "+0x%jx",
                   static_cast<std::uintmax_t>(indirizzo - reinterpret_cast<std::uintptr_t>(modulo)));
-    return " (" + testo_utf8(std::filesystem::path(nome)) + scostamento + ")";
+    return " (" + testo_percorso(std::filesystem::path(nome)) + scostamento + ")";
 }
 
 }  // namespace zomirel::servizi

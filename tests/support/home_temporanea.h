@@ -17,7 +17,7 @@ struct HomeTemporanea {
     std::filesystem::path cartella;
 
     HomeTemporanea() : cartella(nuova_cartella_temporanea("zomirel-home-")) {
-        imposta_ambiente(VARIABILE_HOME, testo_utf8(cartella).c_str());
+        imposta_ambiente(VARIABILE_HOME, testo_percorso(cartella).c_str());
     }
     ~HomeTemporanea() {
         std::error_code errore;

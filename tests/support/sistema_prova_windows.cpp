@@ -23,7 +23,7 @@ void avvia_winsock() {
 }
 
 std::wstring larga(const std::string& testo) {
-    return percorso_utf8(testo).wstring();
+    return percorso_da_testo(testo).wstring();
 }
 
 }  // namespace
