@@ -19,4 +19,7 @@ inline std::filesystem::path percorso_da_testo(std::string_view testo) {
     return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(testo.data()), testo.size()));
 }
 
+// The separator that the system's paths have in their text: '/', or '\'.
+inline constexpr char SEPARATORE = static_cast<char>(std::filesystem::path::preferred_separator);
+
 }  // namespace zomirel

@@ -12,7 +12,7 @@ source scripts/windows/comune.sh
 
 PACCHETTI=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  cmake ninja-build meson pkg-config dpkg-dev autoconf automake libtool
+  cmake ninja-build meson pkg-config dpkg-dev autoconf automake libtool gtk-doc-tools python3
   # Wine runs GLib's checks, the tests and the installer; Xvfb gives the
   # window a screen.
   wine wine64 xvfb xauth x11-utils imagemagick

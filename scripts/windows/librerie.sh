@@ -46,6 +46,19 @@ estrai_originale() {
   echo "$LAVORO/$pacchetto"
 }
 
+# "statica FILE.pc [DEFINE...]": a static library's pkg-config file made to
+# give what linking it needs: its private libraries with its own, and the
+# DEFINEs that keep its headers from importing it from a DLL.
+statica() {
+  local pc="$P/lib/pkgconfig/$1" privati
+  shift
+  privati="$(sed -n 's/^Libs.private://p' "$pc" | tr '\n' ' ')"
+  sed -i "s|^Libs:.*|& $privati|; /^Libs.private:/d" "$pc"
+  for definizione in "$@"; do
+    sed -i "s|^Cflags:.*|& -D$definizione|" "$pc"
+  done
+}
+
 # "libreria NAME": runs costruisci_NAME once, timed, in a shell of its
 # own; its output goes to a log, shown when it fails.
 libreria() {
@@ -87,6 +100,7 @@ costruisci_libpng() {
   cd "$(estrai libpng1.6=1.6.39-2+deb12u5)"
   ./configure -q "${configura_windows[@]}"
   make -s -j"$LAVORI" install
+  statica libpng16.pc
 }
 
 costruisci_openssl() {
@@ -102,14 +116,14 @@ costruisci_pcre2() {
   ./configure -q "${configura_windows[@]}" --disable-pcre2grep-libz --disable-pcre2grep-libbz2 \
     CPPFLAGS="$CPPFLAGS -DPCRE2_STATIC"
   make -s -j"$LAVORI" install
+  statica libpcre2-8.pc
 }
 
 costruisci_libffi() {
   cd "$(estrai libffi=3.4.4-1)"
   ./configure -q "${configura_windows[@]}" --disable-docs --disable-multi-os-directory
   make -s -j"$LAVORI" install
-  # Linked statically, its functions are not imported from a DLL.
-  sed -i 's/^Cflags: .*/& -DFFI_STATIC_BUILD/' "$P/lib/pkgconfig/libffi.pc"
+  statica libffi.pc FFI_STATIC_BUILD
 }
 
 # Debian's patches touch the autotools' inputs: they are regenerated, as
@@ -120,6 +134,7 @@ costruisci_libxml2() {
   ./configure -q "${configura_windows[@]}" --without-python --without-lzma --without-http --without-ftp \
     --with-zlib="$P" --with-iconv="$P" LIBS="-liconv"
   make -s -j"$LAVORI" install
+  statica libxml-2.0.pc
 }
 
 costruisci_libxslt() {
@@ -127,6 +142,8 @@ costruisci_libxslt() {
   autoreconf -fi
   ./configure -q "${configura_windows[@]}" --without-python --without-crypto --with-libxml-prefix="$P"
   make -s -j"$LAVORI" install
+  statica libxslt.pc LIBXSLT_STATIC
+  statica libexslt.pc LIBEXSLT_STATIC
 }
 
 costruisci_libharu() {
@@ -188,10 +205,19 @@ costruisci_glib() {
 
 costruisci_gmime() {
   cd "$(estrai gmime=3.2.13+dfsg-2)"
+  touch ChangeLog
   autoreconf -fi
-  ./configure -q --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
-    --disable-introspection --disable-vala --without-libidn --disable-glibtest LIBS="-liconv"
-  make -s -j"$LAVORI" install
+  # The names win_iconv gives the charsets, found by GMime's own probe run
+  # under Wine.
+  prepara_wine
+  $CC $CPPFLAGS iconv-detect.c $LDFLAGS -liconv -o iconv-detect.exe
+  wine ./iconv-detect.exe
+  # libtool makes a DLL only of a library that promises no undefined
+  # symbols (-no-undefined) and links static archives into it only when
+  # told that every library will do (pass_all): iconv and zlib are static.
+  ./configure -q ac_cv_have_iconv_detect_h=yes lt_cv_deplibs_check_method=pass_all --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
+    --disable-introspection --disable-vala --disable-gtk-doc --without-libidn --disable-glibtest LIBS="-liconv"
+  make -s -j"$LAVORI" install LDFLAGS="$LDFLAGS -no-undefined"
 }
 
 # libbacktrace from GCC's sources: it reads MinGW's DWARF data for the
@@ -205,7 +231,8 @@ costruisci_libbacktrace() {
   ../libbacktrace/configure -q --host=$TRIPLETTA --prefix="$P" --disable-shared --enable-static
   make -s -j"$LAVORI"
   cp .libs/libbacktrace.a "$P/lib/"
-  cp ../libbacktrace/backtrace.h "$P/include/"
+  # backtrace.h takes uintptr_t from the gstdint.h that configure writes.
+  cp ../libbacktrace/backtrace.h gstdint.h "$P/include/"
 }
 
 costruisci_googletest() {

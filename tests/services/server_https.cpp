@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "engine/utf8_percorsi.h"
 #include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
@@ -118,10 +119,11 @@ CertificatoTls crea_certificato_server(const CertificatoTls& autorita, const Opz
 }
 
 void scrivi_pem(const std::filesystem::path& file, const CertificatoTls& certificato) {
-    FILE* uscita = std::fopen(file.c_str(), "w");
+    // OpenSSL takes the name as UTF-8 on every system.
+    BIO* uscita = BIO_new_file(testo_percorso(file).c_str(), "w");
     verifica(uscita != nullptr, "file PEM");
-    const bool scritto = PEM_write_X509(uscita, certificato.cert.get()) == 1;
-    std::fclose(uscita);
+    const bool scritto = PEM_write_bio_X509(uscita, certificato.cert.get()) == 1;
+    BIO_free(uscita);
     verifica(scritto, "PEM");
 }
 

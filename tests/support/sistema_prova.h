@@ -3,6 +3,7 @@
 // folders, the environment, sockets on 127.0.0.1.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso);
 // Sets the environment variable `nome` to `valore` (UTF-8), or removes it
 // when `valore` is null.
 void imposta_ambiente(const std::string& nome, const char* valore);
+
+// The moment that `ora`, read as UTC, names (timegm).
+std::time_t come_utc(std::tm& ora);
 
 // The variable the program takes its home folder from.
 extern const char* const VARIABILE_HOME;

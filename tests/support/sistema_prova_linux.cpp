@@ -31,6 +31,10 @@ void imposta_ambiente(const std::string& nome, const char* valore) {
     }
 }
 
+std::time_t come_utc(std::tm& ora) {
+    return timegm(&ora);
+}
+
 Presa ascolta_in_locale(std::uint16_t& porta) {
     // A client that gives up mid-answer must not kill the test with SIGPIPE:
     // OpenSSL writes on the socket without MSG_NOSIGNAL.

@@ -51,6 +51,10 @@ void imposta_ambiente(const std::string& nome, const char* valore) {
     SetEnvironmentVariableW(n.c_str(), valore != nullptr ? v.c_str() : nullptr);
 }
 
+std::time_t come_utc(std::tm& ora) {
+    return _mkgmtime(&ora);
+}
+
 Presa ascolta_in_locale(std::uint16_t& porta) {
     avvia_winsock();
     const SOCKET presa = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
