@@ -23,8 +23,7 @@ test_sotto_wine() {
 }
 
 test_finestra() {
-  [ -f build-windows/tests/ui/test_ui.exe ] || { echo "test_ui.exe non costruito"; return 1; }
-  con_schermo env QT_QPA_PLATFORM=windows wine build-windows/tests/ui/test_ui.exe --gtest_brief=1
+  con_schermo ctest --test-dir build-windows -L '^ui$' -j4 --timeout 300
 }
 
 # Both tools with --json, each into a folder of its own.
