@@ -42,8 +42,11 @@ passo pacchetti installa_pacchetti "${PACCHETTI[@]}"
 aggiungi_sorgenti
 
 passo librerie bash scripts/windows/librerie.sh
-passo configurazione cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DZOMIREL_WINDOWS_PREFISSO="$ZOMIREL_WINDOWS_PREFISSO" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configura() {
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DZOMIREL_WINDOWS_PREFISSO="$ZOMIREL_WINDOWS_PREFISSO" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+passo configurazione configura
 passo programmi cmake --build build-windows --parallel "$LAVORI"
 passo installatore bash -c 'cd build-windows && cpack -G NSIS >/dev/null'
 ls -l build-windows/zomirel-*.exe
