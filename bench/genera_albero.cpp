@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/utf8_percorsi.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,7 +112,7 @@ void scrivi_busta(const Firmatario& f, const Bytes& documento, bool pem, const f
     Ptr<BIO> dentro(BIO_new_mem_buf(documento.data(), static_cast<int>(documento.size())));
     Ptr<CMS_ContentInfo> cms(CMS_sign(f.certificato.get(), f.chiave.get(), nullptr, dentro.get(), CMS_BINARY));
     if (!cms) fallisci("CMS_sign");
-    Ptr<BIO> fuori(BIO_new_file(dove.c_str(), "wb"));
+    Ptr<BIO> fuori(BIO_new_file(zomirel::testo_percorso(dove).c_str(), "wb"));
     if (!fuori) fallisci("apertura di " + dove.string());
     const int ok = pem ? PEM_write_bio_CMS(fuori.get(), cms.get()) : i2d_CMS_bio(fuori.get(), cms.get());
     if (!ok || BIO_flush(fuori.get()) != 1) fallisci("scrittura di " + dove.string());

@@ -5,8 +5,12 @@
 // (OUT is the invoice itself).
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "cli/console.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/anteprima_fattura.h"
 #include "services/forma_leggibile.h"
 #include "services/risorse.h"
@@ -26,7 +30,8 @@ bool stesso_file(const std::filesystem::path& uno, const std::filesystem::path& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
+    const std::vector<std::string> argomenti = zomirel::argomenti_utf8(argc, argv);
+    if (argomenti.empty() || argomenti.size() > 2) {
         std::cerr << "Uso: zomirel-anteprima FILE.xml [OUT.html]\n";
         return ESCE_USO_ERRATO;
     }
@@ -35,20 +40,21 @@ int main(int argc, char** argv) {
                   << " è la fattura stessa; indicare un altro file di uscita\n";
         return ESCE_USO_ERRATO;
     }
-    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(argv[1], zomirel::rp("fattura_stile.xsl"));
+    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(zomirel::percorso_da_testo(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
     if (!html.ok()) {
         std::cerr << "Anteprima non riuscita: " << zomirel::servizi::forma_leggibile(html.errore()) << "\n";
         return ESCE_NON_RIUSCITA;
     }
-    if (argc == 2) {
+    if (argomenti.size() == 1) {
         std::cout << html.valore() << std::flush;
         return std::cout ? 0 : ESCE_NON_RIUSCITA;
     }
-    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(argv[2], html.valore());
+    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(zomirel::percorso_da_testo(argomenti[1]), html.valore());
     if (!scritto.ok()) {
         std::cerr << "Anteprima non riuscita: " << zomirel::servizi::forma_leggibile(scritto.errore()) << "\n";
         return ESCE_NON_RIUSCITA;
     }
-    std::cout << "Anteprima scritta: " << zomirel::servizi::forma_leggibile(scritto.valore().string()) << "\n";
+    std::cout << "Anteprima scritta: " << zomirel::servizi::forma_leggibile(zomirel::testo_percorso(scritto.valore()))
+              << "\n";
     return 0;
 }

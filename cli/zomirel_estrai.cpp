@@ -1,11 +1,9 @@
 // zomirel-estrai: extracts the documents of signed files from the command
 // line, for scripts and for trying the engine on a real folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,11 +13,13 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "cli/console.h"
 #include "cli/interruzione.h"
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
 #include "engine/file_sistema.h"
 #include "engine/integrita.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "services/forma_leggibile.h"
@@ -114,10 +114,11 @@ struct Comando {
 };
 
 // The options one by one; a new option is one more branch here.
-Esito<Comando> leggi_comando(int argc, char** argv) {
+Esito<Comando> leggi_comando(const std::vector<std::string>& argv) {
     Comando comando;
     bool solo_percorsi = false;
-    for (int i = 1; i < argc; ++i) {
+    const std::size_t argc = argv.size();
+    for (std::size_t i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (solo_percorsi || arg == "-" || !arg.starts_with("-")) {
             comando.percorsi.emplace_back(arg);
@@ -156,11 +157,12 @@ Esito<bool> e_cartella_unica(const std::vector<std::string>& percorsi) {
     if (percorsi.empty()) return Errore{"nessun percorso indicato"};
     bool cartelle = false;
     for (const std::string& percorso : percorsi) {
-        struct stat st;
-        if (percorso.empty() || ::stat(percorso.c_str(), &st) != 0) {
+        std::error_code errore;
+        const std::filesystem::file_status stato = std::filesystem::status(percorso_da_testo(percorso), errore);
+        if (percorso.empty() || !std::filesystem::exists(stato)) {
             return Errore{"percorso non trovato: " + percorso};
         }
-        cartelle = cartelle || S_ISDIR(st.st_mode);
+        cartelle = cartelle || std::filesystem::is_directory(stato);
     }
     if (cartelle && percorsi.size() > 1) return Errore{"indicare una sola cartella, oppure uno o più file"};
     return cartelle;
@@ -374,8 +376,8 @@ int non_avviato(const std::string& messaggio, bool suggerisci_aiuto) {
 }
 
 // The whole run but the final flush of standard output; its exit status.
-int esegui_comando(int argc, char** argv, UscitaStandard& uscita) {
-    const Esito<Comando> letto = leggi_comando(argc, argv);
+int esegui_comando(const std::vector<std::string>& argomenti, UscitaStandard& uscita) {
+    const Esito<Comando> letto = leggi_comando(argomenti);
     if (!letto.ok()) return non_avviato(letto.errore(), true);
     const Comando& comando = letto.valore();
     if (comando.aiuto) {
@@ -394,9 +396,10 @@ int esegui_comando(int argc, char** argv, UscitaStandard& uscita) {
     opzioni.out_dir = comando.out;
     opzioni.copia_altri = comando.copia_altri;
     opzioni.verifica_integrita = comando.verifica;
-    if (::isatty(STDERR_FILENO)) opzioni.progress_callback = BarraAvanzamento{};
+    if (errori_su_terminale()) opzioni.progress_callback = BarraAvanzamento{};
 
-    const std::vector<std::filesystem::path> percorsi(comando.percorsi.begin(), comando.percorsi.end());
+    std::vector<std::filesystem::path> percorsi;
+    for (const std::string& percorso : comando.percorsi) percorsi.push_back(percorso_da_testo(percorso));
     const Esito<RisultatoEstrazione> esito =
         cartella.valore() ? elabora_cartella(percorsi.front(), opzioni) : elabora_files(percorsi, opzioni);
     if (!esito.ok()) return non_avviato(esito.errore(), false);
@@ -413,10 +416,10 @@ int esegui_comando(int argc, char** argv, UscitaStandard& uscita) {
 
 // A summary that could not be written is a failure of the run, unless the
 // reader closed the pipe on purpose (`| head`); a cancel still says so first.
-int esegui(int argc, char** argv) {
+int esegui(const std::vector<std::string>& argomenti) {
     cli::ignora_pipe_chiusa();
     UscitaStandard uscita;
-    const int codice = esegui_comando(argc, argv, uscita);
+    const int codice = esegui_comando(argomenti, uscita);
     const int errore = uscita.chiudi();
     if (errore == 0 || errore == EPIPE) return codice;
     std::cerr << PROGRAMMA << ": impossibile scrivere sull'uscita standard: "
@@ -427,4 +430,4 @@ int esegui(int argc, char** argv) {
 }  // namespace
 }  // namespace zomirel
 
-int main(int argc, char** argv) { return zomirel::esegui(argc, argv); }
+int main(int argc, char** argv) { return zomirel::esegui(zomirel::argomenti_utf8(argc, argv)); }

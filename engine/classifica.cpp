@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t INIZIO_FATTURA = 4096;
 constexpr std::string_view MARCATORE_FATTURA = "FatturaElettronica";
 
-bool e_xml(const std::filesystem::path& percorso) { return finisce_con(percorso.native(), ".xml"); }
+bool e_xml(const std::filesystem::path& percorso) { return finisce_con(testo_percorso(percorso), ".xml"); }
 
 void conta(ConteggioTipi& conteggio, TipoFile tipo) {
     switch (tipo) {
@@ -46,13 +46,13 @@ bool e_fattura_elettronica(const std::filesystem::path& percorso) {
 // By the name alone where it decides, so that a walk needs no path objects.
 TipoFile classifica_testo(std::string_view percorso) {
     if (e_nome_firmato(percorso)) return TipoFile::firmato;
-    if (finisce_con(percorso, ".xml") && e_fattura_elettronica(std::filesystem::path(percorso))) {
+    if (finisce_con(percorso, ".xml") && e_fattura_elettronica(percorso_da_testo(percorso))) {
         return TipoFile::fattura;
     }
     return TipoFile::altro;
 }
 
-TipoFile _classifica(const std::filesystem::path& path) { return classifica_testo(path.native()); }
+TipoFile _classifica(const std::filesystem::path& path) { return classifica_testo(testo_percorso(path)); }
 
 ConteggioTipi analizza_files(const std::vector<std::filesystem::path>& file_list) {
     ConteggioTipi conteggio;

@@ -27,12 +27,12 @@ Errore errore_di(const Esito<T>& esito) {
 }
 
 path radice_uscita(const path& root, const std::string& out_dir) {
-    return out_dir.empty() ? root / OUTPUT_DIR_NAME : percorso_assoluto(out_dir);
+    return out_dir.empty() ? root / OUTPUT_DIR_NAME : percorso_assoluto(percorso_da_testo(out_dir));
 }
 
 // True for `uscita` itself and every folder below it, by plain text.
 bool sotto_uscita(const path& cartella, const std::string& uscita_con_separatore) {
-    const std::string& testo = cartella.native();
+    const std::string testo = testo_percorso(cartella);
     return testo.starts_with(uscita_con_separatore) ||
            (testo.size() + 1 == uscita_con_separatore.size() && uscita_con_separatore.starts_with(testo));
 }
@@ -50,7 +50,7 @@ Posizione posizione_di(const path& file, const path& root) {
     const path rel = file.lexically_relative(root);
     path cartella_rel = file.parent_path().lexically_relative(root);
     Posizione posizione;
-    posizione.rel = rel.empty() || rel == "." ? file.filename().native() : rel.native();
+    posizione.rel = rel.empty() || rel == "." ? testo_percorso(file.filename()) : testo_percorso(rel);
     const bool nella_radice = cartella_rel.empty() || cartella_rel == "." || *cartella_rel.begin() == "..";
     if (!nella_radice) posizione.cartella_rel = std::move(cartella_rel);
     return posizione;
@@ -115,7 +115,7 @@ public:
 
 private:
     RigaRisultato elabora_file(const Posizione& posizione, const path& file) {
-        const std::string nome = file.filename().native();
+        const std::string nome = testo_percorso(file.filename());
         RigaRisultato riga{Stato::SALTATO, posizione.rel, {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
@@ -128,7 +128,7 @@ private:
     }
 
     bool scrive_qualcosa(const path& file) const {
-        return copia_altri_ || e_nome_firmato(file.filename().native());
+        return copia_altri_ || e_nome_firmato(testo_percorso(file.filename()));
     }
 
     // A folder the user named may be a link; the one derived beside the
@@ -147,16 +147,16 @@ private:
     bool riserva(const path& cartella) {
         bool nuova = false;
         for (path figlio = cartella; !figlio.empty(); figlio = figlio.parent_path()) {
-            std::shared_ptr<std::set<std::string>>& nomi = riservati_[figlio.parent_path().native()];
+            std::shared_ptr<std::set<std::string>>& nomi = riservati_[testo_percorso(figlio.parent_path())];
             if (!nomi) nomi = std::make_shared<std::set<std::string>>();
-            if (!nomi->insert(figlio.filename().native()).second) break;
+            if (!nomi->insert(testo_percorso(figlio.filename())).second) break;
             nuova = true;
         }
         return nuova || cartella.empty();
     }
 
     std::shared_ptr<const std::set<std::string>> riservati_in(const path& cartella_rel) const {
-        const auto trovati = riservati_.find(cartella_rel.native());
+        const auto trovati = riservati_.find(testo_percorso(cartella_rel));
         return trovati == riservati_.end() ? nullptr : trovati->second;
     }
 
@@ -170,7 +170,7 @@ private:
         Esito<fs::Cartella> aperta = fs::apri_sottocartella(
             sotto_ultima ? *ultima_ : *radice_, sotto_ultima ? cartella_rel.lexically_relative(ultima_rel_) : cartella_rel);
         if (!aperta.ok()) return aperta;
-        if (pulite_.insert(cartella_rel.native()).second) fs::rimuovi_temporanei_lasciati(aperta.valore());
+        if (pulite_.insert(testo_percorso(cartella_rel)).second) fs::rimuovi_temporanei_lasciati(aperta.valore());
         ultima_ = aperta.valore();
         ultima_rel_ = cartella_rel;
         return aperta;
@@ -221,7 +221,7 @@ private:
         // Checked last: the signers are read from the source too.
         if (fs::Fallimento f = contenuto.valore().verifica(sorgente.valore())) return *f;
         if (fs::Fallimento f = file_uscita.chiudi()) return *f;
-        return file_uscita.percorso().native();
+        return testo_percorso(file_uscita.percorso());
     }
 
     Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome) {
@@ -236,7 +236,7 @@ private:
         if (fs::Fallimento f = fs::verifica_invariata(origine)) return *f;
         if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
         if (fs::Fallimento f = copia.chiudi()) return *f;
-        return copia.percorso().native();
+        return testo_percorso(copia.percorso());
     }
 
     path root_;
@@ -304,8 +304,8 @@ Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<pa
     Lotto lotto(root, uscita, opzioni);
     if (fs::Fallimento f = lotto.prepara(file_list)) return *f;
     RisultatoEstrazione risultato;
-    risultato.percorso_uscita = uscita.native();
-    risultato.cartella_origine = root.native();
+    risultato.percorso_uscita = testo_percorso(uscita);
+    risultato.cartella_origine = testo_percorso(root);
     risultato.totale = file_list.size();
     for (std::size_t i = 0; i < file_list.size(); ++i) {
         if (opzioni.cancel_event && opzioni.cancel_event->load()) {
@@ -322,8 +322,8 @@ Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<pa
 
 Esito<RisultatoEstrazione> elabora_cartella(const path& cartella_origine, const OpzioniEstrazione& opzioni) {
     const path root = percorso_assoluto(cartella_origine);
-    std::string uscita = radice_uscita(root, opzioni.out_dir).native();
-    if (uscita.back() != '/') uscita += '/';
+    std::string uscita = testo_percorso(radice_uscita(root, opzioni.out_dir));
+    if (uscita.back() != SEPARATORE) uscita += SEPARATORE;
     const std::vector<path> lista = elenca_albero(root, [&](const path& cartella) {
         return contiene_cartella_uscita(cartella) || sotto_uscita(cartella, uscita);
     });

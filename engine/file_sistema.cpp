@@ -59,15 +59,6 @@ Errore errore_di_sistema(std::string_view prefisso, const std::filesystem::path&
     return Errore{std::string(prefisso) + ": " + testo_percorso(percorso) + ": " + testo_di_sistema(codice)};
 }
 
-std::string testo_percorso(const std::filesystem::path& percorso) {
-    const std::u8string testo = percorso.u8string();
-    return std::string(testo.begin(), testo.end());
-}
-
-std::filesystem::path percorso_da_testo(std::string_view testo) {
-    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(testo.data()), testo.size()));
-}
-
 Errore file_cambiato(const std::filesystem::path& percorso) {
     return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": il file è cambiato durante la lettura"};
 }

@@ -24,6 +24,7 @@
 #include "engine/bytes.h"
 #include "engine/esito.h"
 #include "maniglia.h"
+#include "engine/utf8_percorsi.h"
 
 namespace zomirel::fs {
 
@@ -68,10 +69,6 @@ Errore file_cambiato(const std::filesystem::path& percorso);
 // "Lettura non riuscita: PATH: non è un file ordinario".
 Errore non_ordinario(const std::filesystem::path& percorso);
 
-// The text of a path as the user reads it, and back: UTF-8 on Windows, the
-// file system's own bytes elsewhere.
-std::string testo_percorso(const std::filesystem::path& percorso);
-std::filesystem::path percorso_da_testo(std::string_view testo);
 
 // Owns one file descriptor (a handle on Windows) and closes it when destroyed.
 class Descrittore {

@@ -132,7 +132,7 @@ constexpr std::size_t MASSIMO_CONFINI = 8;
 constexpr std::string_view SPAZI = " \t\r\n\v\f";
 
 bool contiene(std::string_view testo, std::string_view cercato) {
-    return memmem(testo.data(), testo.size(), cercato.data(), cercato.size()) != nullptr;
+    return testo.find(cercato) != std::string_view::npos;
 }
 
 // True when `forma` stands in `riga` with white space or the end of the

@@ -24,6 +24,8 @@
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "engine/utf8_percorsi.h"
+#include "reports/anteprima_sistema.h"
 #include "reports/limiti_fattura.h"
 #include "reports/sostituzione_file.h"
 
@@ -38,13 +40,6 @@ constexpr std::string_view SUFFISSO_ANTEPRIMA = ".html";
 // Network off; entities stay references (no XML_PARSE_NOENT), no DTD is
 // loaded, no XInclude.
 constexpr int OPZIONI_FATTURA = XML_PARSE_NONET;
-
-std::string utf8(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return {u.begin(), u.end()};
-}
-
-fs::path da_utf8(std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 template <auto Libera>
 struct Liberatore {
@@ -89,14 +84,10 @@ fs::path file_riferito(std::string_view rif) {
         if (resto.starts_with("//localhost/")) resto.remove_prefix(11);
         else if (resto.starts_with("//")) resto.remove_prefix(2);
         if (!resto.starts_with("/")) return {};
-        std::string percorso = decodifica_percento(resto);
-#ifdef _WIN32
-        if (percorso.size() >= 3 && percorso[2] == ':') percorso.erase(0, 1);  // "/C:/x"
-#endif
-        return da_utf8(percorso);
+        return percorso_da_libxml(decodifica_percento(resto));
     }
     if (rif.find("://") != std::string_view::npos) return {};
-    return da_utf8(rif);
+    return percorso_da_libxml(rif);
 }
 
 bool stesso_file(const fs::path& a, const fs::path& b) {
@@ -252,16 +243,16 @@ private:
 // the preview takes.
 Esito<std::string> leggi_testo_fattura(const fs::path& xml_path) {
     std::ifstream in(xml_path, std::ios::binary);
-    if (!in.is_open()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
+    if (!in.is_open()) return Errore{"Impossibile leggere il file " + testo_percorso(xml_path)};
     std::string dati;
     std::vector<char> blocco(1 << 16);
     while (dati.size() <= DIMENSIONE_MASSIMA_FATTURA &&
            in.read(blocco.data(), static_cast<std::streamsize>(blocco.size())).gcount() > 0)
         dati.append(blocco.data(), static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return Errore{"Impossibile leggere il file " + utf8(xml_path)};
+    if (in.bad()) return Errore{"Impossibile leggere il file " + testo_percorso(xml_path)};
     if (dati.size() > DIMENSIONE_MASSIMA_FATTURA)
         return Errore{"Fattura troppo grande per l'anteprima (oltre " + std::to_string(DIMENSIONE_MASSIMA_FATTURA >> 20) +
-                      " MiB): " + utf8(xml_path)};
+                      " MiB): " + testo_percorso(xml_path)};
     return dati;
 }
 
@@ -274,7 +265,7 @@ Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnos
     ContestoParser parser(xmlNewParserCtxt());
     if (!parser) return Errore{"Memoria insufficiente per leggere l'XML"};
     DocumentoXml doc(xmlCtxtReadMemory(parser.get(), dati.data(), static_cast<int>(dati.size()),
-                                       utf8(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
+                                       testo_percorso(xml_path).c_str(), nullptr, OPZIONI_FATTURA));
     if (!doc || !parser->wellFormed)
         return Errore{"XML non valido: " + diagnostica.messaggio("documento non leggibile")};
     // An invoice has no document type declaration. One that declares entities
@@ -286,10 +277,10 @@ Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnos
 
 Esito<FoglioStile> leggi_foglio(const fs::path& foglio_stile, Diagnostica& diagnostica) {
     std::error_code ec;
-    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + utf8(foglio_stile)};
-    FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(utf8(foglio_stile).c_str())));
+    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + testo_percorso(foglio_stile)};
+    FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(testo_percorso(foglio_stile).c_str())));
     if (!foglio || foglio->errors != 0)
-        return Errore{"Foglio di stile non leggibile (" + utf8(foglio_stile) +
+        return Errore{"Foglio di stile non leggibile (" + testo_percorso(foglio_stile) +
                       "): " + diagnostica.messaggio("file non valido")};
     // The page is written as UTF-8; a stylesheet that declares another
     // encoding would produce bytes that do not match.
@@ -354,16 +345,12 @@ std::string uri_file(const fs::path& assoluto) {
     return uri;
 }
 
-bool e_nome_anteprima(std::string nome) {
-    std::string prefisso(PREFISSO_ANTEPRIMA);
-    std::string suffisso(SUFFISSO_ANTEPRIMA);
-#ifdef _WIN32
-    // Windows compares file names without regard to case.
-    for (std::string* s : {&nome, &prefisso, &suffisso})
-        std::transform(s->begin(), s->end(), s->begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-#endif
-    return nome.size() >= prefisso.size() + suffisso.size() && nome.starts_with(prefisso) && nome.ends_with(suffisso);
+bool e_nome_anteprima(const std::string& nome) {
+    const std::string confrontato = nome_da_confrontare(nome);
+    const std::string prefisso = nome_da_confrontare(std::string(PREFISSO_ANTEPRIMA));
+    const std::string suffisso = nome_da_confrontare(std::string(SUFFISSO_ANTEPRIMA));
+    return confrontato.size() >= prefisso.size() + suffisso.size() && confrontato.starts_with(prefisso) &&
+           confrontato.ends_with(suffisso);
 }
 
 fs::path cartella_o_temp(const fs::path& cartella, std::error_code& ec) {
@@ -373,7 +360,7 @@ fs::path cartella_o_temp(const fs::path& cartella, std::error_code& ec) {
 }  // namespace
 
 std::string nome_anteprima(const fs::path& xml_path) {
-    std::string nome = utf8(xml_path.filename());
+    std::string nome = testo_percorso(xml_path.filename());
     nome.resize(nome.size() - lunghezza_estensione(nome));
     return std::string(PREFISSO_ANTEPRIMA) + nome + std::string(SUFFISSO_ANTEPRIMA);
 }
@@ -400,7 +387,7 @@ Esito<fs::path> scrivi_anteprima(const fs::path& xml_path, const fs::path& fogli
     if (ec) return Errore{"Cartella temporanea non disponibile: " + ec.message()};
     Esito<std::string> html = trasforma_fattura(xml_path, foglio_stile);
     if (!html.ok()) return Errore{html.errore()};
-    return scrivi_html(cartella / da_utf8(nome_anteprima(xml_path)), html.valore());
+    return scrivi_html(cartella / percorso_da_testo(nome_anteprima(xml_path)), html.valore());
 }
 
 void _anteprima_fattura(const fs::path& xml_path, const fs::path& foglio_stile, const ServiziAnteprima& servizi,
@@ -410,7 +397,7 @@ void _anteprima_fattura(const fs::path& xml_path, const fs::path& foglio_stile, 
         const Esito<fs::path> anteprima = scrivi_anteprima(xml_path, foglio_stile, cartella_temp);
         if (anteprima.ok()) {
             servizi.apri_indirizzo(uri_file(fs::absolute(anteprima.valore())));
-            servizi._log("Anteprima fattura: " + utf8(xml_path));
+            servizi._log("Anteprima fattura: " + testo_percorso(xml_path));
             return;
         }
         errore = anteprima.errore();
@@ -435,7 +422,7 @@ void _pulisci_html_temp(const fs::path& cartella) noexcept {
         std::vector<fs::path> da_eliminare;
         for (fs::directory_iterator it(dove, ec), fine; !ec && it != fine; it.increment(ec)) {
             std::error_code e;
-            if (!it->is_directory(e) && e_nome_anteprima(utf8(it->path().filename())))
+            if (!it->is_directory(e) && e_nome_anteprima(testo_percorso(it->path().filename())))
                 da_eliminare.push_back(it->path());
         }
         for (const fs::path& p : da_eliminare) fs::remove(p, ec);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Compiles for Windows, with the MinGW-w64 cross compiler and for syntax
-# only, every file of the program (engine/, services/, ui/, reports/, cli/)
-# that has a Windows branch, found by its `_WIN32`, headers included, and
-# every Windows file of its own (`*_windows.cpp`, `*_windows.h`): code the
-# Linux build never compiles still has to. Fails when one of them does not
-# compile. Other files are not compiled here.
+# only, every file of the program (engine/, services/, ui/, reports/, cli/,
+# and the tests' helpers) that has a Windows branch, found by its `_WIN32`,
+# headers included, and every Windows file of its own (`*_windows.cpp`,
+# `*_windows.h`): code the Linux build never compiles still has to. Fails
+# when one of them does not compile. Other files are not compiled here.
 #
 # The third-party headers are Debian's own, for Linux. A folder of links
 # gives the cross compiler those of OpenSSL and libxslt (with the
@@ -55,8 +55,8 @@ opzioni=(
 )
 
 mapfile -t file < <({
-  grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli
-  find engine services ui reports cli -name '*_windows.cpp' -o -name '*_windows.h'
+  grep -rl --include='*.cpp' --include='*.h' '_WIN32' engine services ui reports cli tests/support
+  find engine services ui reports cli tests/support -name '*_windows.cpp' -o -name '*_windows.h'
 } | sort -u)
 [ ${#file[@]} -gt 0 ] || { echo "nessun file con un ramo Windows"; exit 1; }
 

@@ -1,10 +1,8 @@
 #include "services/errore_ui.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include <boost/stacktrace/frame.hpp>
 
 #include "services/lanci.h"
+#include "services/moduli.h"
 
 namespace zomirel {
 namespace {
@@ -61,17 +60,6 @@ Chiamate chiamate_del_lancio(const std::exception_ptr& errore) {
     }
 }
 
-std::string modulo_e_scostamento(std::uintptr_t indirizzo) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(indirizzo), &info) == 0 || info.dli_fname == nullptr) {
-        return "";
-    }
-    char scostamento[32];
-    std::snprintf(scostamento, sizeof scostamento, "+0x%jx",
-                  static_cast<std::uintmax_t>(indirizzo - reinterpret_cast<std::uintptr_t>(info.dli_fbase)));
-    return std::string(" (") + info.dli_fname + scostamento + ")";
-}
-
 // "function (file:line)" from the debugging information, else the
 // function's symbol and the place in its module.
 std::string descrivi_chiamata(const void* ritorno) {
@@ -86,7 +74,7 @@ std::string descrivi_chiamata(const void* ritorno) {
     if (const std::size_t linea = chiamata.source_line(); linea != 0) {
         return riga + " (" + chiamata.source_file() + ":" + std::to_string(linea) + ")";
     }
-    return riga + modulo_e_scostamento(indirizzo);
+    return riga + servizi::modulo_e_scostamento(indirizzo);
 }
 
 void aggiungi_chiamate(const Chiamate& chiamate, MessaggioSuPiuRighe& messaggio) {

@@ -3,10 +3,11 @@
 // <cxxabi.h> declares the runtime's __cxa_throw, which the definition below
 // must match.
 #include <cxxabi.h>
-#include <dlfcn.h>
 #include <unwind.h>
 
 #include <cstdlib>
+
+#include "services/lancio_runtime.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZOMIREL_ASAN 1
@@ -61,8 +62,6 @@ void annota_lancio(void* oggetto, const std::type_info* tipo, const void* ritorn
     raccogli_chiamate(ritorno, ultimo_lancio.chiamate);
 }
 
-using Lancia = void (*)(void*, std::type_info*, void (*)(void*));
-
 }  // namespace
 
 void raccogli_chiamate(const void* ritorno, Chiamate& chiamate) noexcept {
@@ -92,7 +91,7 @@ extern "C" void __cxa_throw(void* oggetto, std::type_info* tipo, void (*distrutt
     // marked as in use.
     __asan_handle_no_return();
 #endif
-    static const auto originale = reinterpret_cast<zomirel::servizi::Lancia>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    static const zomirel::servizi::Lancia originale = zomirel::servizi::lancio_del_runtime();
     if (originale == nullptr) {
         // Linked statically: no runtime behind this definition.
         std::abort();

@@ -1,39 +1,11 @@
 #include "services/risorse.h"
 
 #include <array>
-#include <string>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
+#include "services/programma.h"
 
 namespace zomirel {
-namespace {
-
-std::filesystem::path cartella_del_programma() {
-    std::error_code errore;
-#if defined(_WIN32)
-    std::wstring nome(32768, L'\0');
-    nome.resize(GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size())));
-    const std::filesystem::path eseguibile = nome;
-#elif defined(__APPLE__)
-    std::uint32_t lunghezza = 0;
-    _NSGetExecutablePath(nullptr, &lunghezza);
-    std::string nome(lunghezza, '\0');
-    if (_NSGetExecutablePath(nome.data(), &lunghezza) != 0) {
-        return {};
-    }
-    const std::filesystem::path eseguibile = std::filesystem::canonical(nome.c_str(), errore);
-#else
-    const std::filesystem::path eseguibile = std::filesystem::read_symlink("/proc/self/exe", errore);
-#endif
-    return eseguibile.parent_path();
-}
-
-}  // namespace
 
 std::filesystem::path scegli_cartella_risorse(const std::filesystem::path& cartella_programma,
                                               const std::filesystem::path& sorgenti) {
@@ -52,7 +24,7 @@ std::filesystem::path scegli_cartella_risorse(const std::filesystem::path& carte
 
 const std::filesystem::path& cartella_risorse() noexcept {
     static const std::filesystem::path cartella =
-        scegli_cartella_risorse(cartella_del_programma(), ZOMIREL_RISORSE_SORGENTE);
+        scegli_cartella_risorse(servizi::cartella_del_programma(), ZOMIREL_RISORSE_SORGENTE);
     return cartella;
 }
 

@@ -4,6 +4,7 @@
 
 #include "services/errore_ui.h"
 #include "services/log.h"
+#include "ui/piattaforma_ui.h"
 
 namespace zomirel {
 
@@ -16,7 +17,9 @@ bool consegna_protetta(const std::function<bool()>& consegna) noexcept {
     }
 }
 
-Applicazione::Applicazione(int& argc, char** argv) : QApplication(argc, argv) {}
+Applicazione::Applicazione(int& argc, char** argv) : QApplication(argc, argv) {
+    carica_font_del_programma();
+}
 
 bool Applicazione::notify(QObject* destinatario, QEvent* evento) {
     return consegna_protetta([&] { return QApplication::notify(destinatario, evento); });

@@ -14,11 +14,9 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
-#ifdef _WIN32
-#include <QFileInfo>
-#endif
 
 #include "services/risorse.h"
+#include "ui/piattaforma_ui.h"
 #include "ui/tema.h"
 
 namespace zomirel {
@@ -52,23 +50,6 @@ void riempi_arrotondato(QPainter& pittore, const QRectF& area, qreal raggio, QCo
 }
 
 // ---- wordmark ----
-
-constexpr const char* FONT_PRIMO_LINUX = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-QString percorso_font_primo() {
-#ifdef _WIN32
-    // The bold face wins whenever it is installed; Segoe UI before Arial.
-    for (const char* nome : {"segoeuib.ttf", "arialbd.ttf", "segoeui.ttf"}) {
-        const QString percorso = QStringLiteral("C:\\Windows\\Fonts\\") + QLatin1String(nome);
-        if (QFileInfo::exists(percorso)) {
-            return percorso;
-        }
-    }
-    return QStringLiteral("C:\\Windows\\Fonts\\arial.ttf");
-#else
-    return QString::fromLatin1(FONT_PRIMO_LINUX);
-#endif
-}
 
 QRawFont font_da_file(const QString& percorso, int pixel) {
     QRawFont font;

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     // Nothing is saved at the end, and the analyses or the update check still
     // under way are not waited for; a batch was cancelled by closing the
     // window, which closed once the document being written was complete.
-    std::quick_exit(esito);
+    std::_Exit(esito);
 }

@@ -3,18 +3,11 @@
 #include <QFileDialog>
 
 #include "engine/costanti.h"
+#include "ui/piattaforma_ui.h"
 #include "ui/stile.h"
 
 namespace zomirel {
 namespace {
-
-// "*.*" means every file only where every name has an extension by
-// convention; elsewhere it would hide the files without a dot.
-#ifdef _WIN32
-constexpr const char* OGNI_FILE = "*.*";
-#else
-constexpr const char* OGNI_FILE = "*";
-#endif
 
 QStringList modelli_firmati() {
     QStringList modelli;
@@ -37,7 +30,7 @@ std::vector<FiltroFile> filtri_file() {
         {QStringLiteral("Firme, marche e fatture (.p7m .m7m .tsd .xml)"), firmati + fatture},
         {QStringLiteral("File firmati (.p7m .m7m .tsd)"), firmati},
         {QStringLiteral("Fatture XML (.xml)"), fatture},
-        {QStringLiteral("Tutti i file"), {QString::fromLatin1(OGNI_FILE)}},
+        {QStringLiteral("Tutti i file"), {modello_ogni_file()}},
     };
 }
 

@@ -3,6 +3,8 @@
 # included by path, so that it needs no escaping here.
 if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  # A 64-bit installer, for a 64-bit program: it runs where the program runs.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY ZoMirel)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ZoMirel)
   set(CPACK_NSIS_PACKAGE_NAME ZoMirel)

@@ -1,19 +1,15 @@
 #include "tests/services/server_https.h"
 
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+
+#include "engine/utf8_percorsi.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
 namespace {
@@ -67,11 +63,11 @@ CertificatoTls crea(const std::string& nome, const CertificatoTls* autorita, con
 }
 
 // Sends everything, over TLS when there is a session.
-bool invia(int connessione, SSL* sessione, const std::string& dati) {
+bool invia(Presa connessione, SSL* sessione, const std::string& dati) {
     for (std::size_t inviati = 0; inviati < dati.size();) {
         const int n = sessione != nullptr
                           ? SSL_write(sessione, dati.data() + inviati, static_cast<int>(dati.size() - inviati))
-                          : static_cast<int>(send(connessione, dati.data() + inviati, dati.size() - inviati, MSG_NOSIGNAL));
+                          : static_cast<int>(invia_byte(connessione, dati.data() + inviati, dati.size() - inviati));
         if (n <= 0) {
             return false;
         }
@@ -80,12 +76,12 @@ bool invia(int connessione, SSL* sessione, const std::string& dati) {
     return true;
 }
 
-std::string leggi_richiesta(int connessione, SSL* sessione) {
+std::string leggi_richiesta(Presa connessione, SSL* sessione) {
     std::string richiesta;
     char blocco[4096];
     while (richiesta.find("\r\n\r\n") == std::string::npos && richiesta.size() < 65536) {
         const int n = sessione != nullptr ? SSL_read(sessione, blocco, sizeof blocco)
-                                          : static_cast<int>(recv(connessione, blocco, sizeof blocco, 0));
+                                          : static_cast<int>(ricevi_byte(connessione, blocco, sizeof blocco));
         if (n <= 0) {
             return {};
         }
@@ -123,33 +119,26 @@ CertificatoTls crea_certificato_server(const CertificatoTls& autorita, const Opz
 }
 
 void scrivi_pem(const std::filesystem::path& file, const CertificatoTls& certificato) {
-    FILE* uscita = std::fopen(file.c_str(), "w");
+    // OpenSSL takes the name as UTF-8 on every system.
+    BIO* uscita = BIO_new_file(testo_percorso(file).c_str(), "w");
     verifica(uscita != nullptr, "file PEM");
-    const bool scritto = PEM_write_X509(uscita, certificato.cert.get()) == 1;
-    std::fclose(uscita);
+    const bool scritto = PEM_write_bio_X509(uscita, certificato.cert.get()) == 1;
+    BIO_free(uscita);
     verifica(scritto, "PEM");
 }
 
 ServerProva::ServerProva(std::optional<CertificatoTls> tls, bool tace_prima_del_tls)
     : tace_prima_del_tls_(tace_prima_del_tls) {
-    // A client that gives up mid-answer must not kill the test with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
     if (tls) {
         contesto_.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
         verifica(contesto_ && SSL_CTX_use_certificate(contesto_.get(), tls->cert.get()) == 1 &&
                      SSL_CTX_use_PrivateKey(contesto_.get(), tls->chiave.get()) == 1,
                  "contesto TLS");
     }
-    ascolto_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t lunghezza = sizeof indirizzo;
-    if (ascolto_ < 0 || bind(ascolto_, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
-        listen(ascolto_, 16) != 0 || getsockname(ascolto_, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
+    ascolto_ = ascolta_in_locale(porta_);
+    if (ascolto_ < 0) {
         throw std::runtime_error("server di prova: socket");
     }
-    porta_ = ntohs(indirizzo.sin_port);
     filo_ = std::thread([this] { servi(); });
 }
 
@@ -159,10 +148,10 @@ ServerProva::~ServerProva() {
     for (SSL* sessione : sessioni_tenute_) {
         SSL_free(sessione);
     }
-    for (const int connessione : tenute_) {
-        close(connessione);
+    for (const Presa connessione : tenute_) {
+        chiudi_presa(connessione);
     }
-    close(ascolto_);
+    chiudi_presa(ascolto_);
 }
 
 void ServerProva::rispondi(const std::string& percorso, Risposta risposta) {
@@ -176,11 +165,10 @@ std::string ServerProva::indirizzo(const std::string& percorso) const {
 
 void ServerProva::servi() {
     while (!fermo_) {
-        pollfd attesa{ascolto_, POLLIN, 0};
-        if (poll(&attesa, 1, 50) <= 0) {
+        if (!connessione_in_attesa(ascolto_, 50)) {
             continue;
         }
-        const int connessione = accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+        const Presa connessione = accetta(ascolto_);
         if (connessione < 0) {
             continue;
         }
@@ -189,22 +177,20 @@ void ServerProva::servi() {
             continue;
         }
         // A client that stalls must not keep the server from stopping.
-        const timeval limite{5, 0};
-        setsockopt(connessione, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
-        setsockopt(connessione, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
+        limita_attese(connessione, 5);
         gestisci(connessione);
     }
 }
 
-void ServerProva::gestisci(int connessione) {
+void ServerProva::gestisci(Presa connessione) {
     SSL* sessione = nullptr;
     if (contesto_) {
         sessione = SSL_new(contesto_.get());
-        SSL_set_fd(sessione, connessione);
+        SSL_set_fd(sessione, static_cast<int>(connessione));
         if (SSL_accept(sessione) != 1) {
             ERR_clear_error();
             SSL_free(sessione);
-            close(connessione);
+            chiudi_presa(connessione);
             return;
         }
     }
@@ -232,7 +218,7 @@ void ServerProva::gestisci(int connessione) {
     }
     ERR_clear_error();
     SSL_free(sessione);
-    close(connessione);
+    chiudi_presa(connessione);
 }
 
 }  // namespace zomirel::prova

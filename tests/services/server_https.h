@@ -16,6 +16,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "tests/support/sistema_prova.h"
+
 namespace zomirel::prova {
 
 struct CertificatoTls {
@@ -63,17 +65,17 @@ public:
 
 private:
     void servi();
-    void gestisci(int connessione);
+    void gestisci(Presa connessione);
 
     std::shared_ptr<SSL_CTX> contesto_;
     bool tace_prima_del_tls_;
-    int ascolto_ = -1;
+    Presa ascolto_ = -1;
     std::uint16_t porta_ = 0;
     std::atomic<bool> fermo_ = false;
     std::atomic<int> richieste_ = 0;
     std::mutex blocco_;
     std::map<std::string, Risposta> percorsi_;
-    std::vector<int> tenute_;           // connections left hanging on purpose
+    std::vector<Presa> tenute_;           // connections left hanging on purpose
     std::vector<SSL*> sessioni_tenute_;
     std::thread filo_;
 };

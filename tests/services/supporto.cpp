@@ -6,11 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "services/home.h"
 #include "services/log.h"
 #include "tests/support/home_temporanea.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
 namespace {
@@ -48,15 +47,11 @@ VariabileAmbiente::VariabileAmbiente(std::string nome, const std::string& valore
         c_era_ = true;
         prima_ = attuale;
     }
-    setenv(nome_.c_str(), valore.c_str(), 1);
+    imposta_ambiente(nome_, valore.c_str());
 }
 
 VariabileAmbiente::~VariabileAmbiente() {
-    if (c_era_) {
-        setenv(nome_.c_str(), prima_.c_str(), 1);
-    } else {
-        unsetenv(nome_.c_str());
-    }
+    imposta_ambiente(nome_, c_era_ ? prima_.c_str() : nullptr);
 }
 
 }  // namespace zomirel::prova

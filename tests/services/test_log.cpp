@@ -10,6 +10,7 @@
 #include "services/errore_ui.h"
 #include "services/log.h"
 #include "tests/services/supporto.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace prova {
@@ -17,7 +18,7 @@ namespace prova {
 // A zone fourteen hours ahead of UTC, set before anything reads the clock,
 // so that a timestamp in UTC instead of local time cannot pass.
 const bool fuso_orario_di_prova = [] {
-    setenv("TZ", "ZMT-14", 1);
+    imposta_ambiente("TZ", "ZMT-14");
     tzset();
     return true;
 }();
@@ -98,7 +99,7 @@ TEST_F(Log_, LaPrimaVoceCreaIlFileConDataEOraLocali) {
     ora.tm_hour = std::stoi(parti[4]);
     ora.tm_min = std::stoi(parti[5]);
     ora.tm_sec = std::stoi(parti[6]);
-    const std::time_t scritta_come_utc = timegm(&ora);
+    const std::time_t scritta_come_utc = prova::come_utc(ora);
     constexpr std::time_t ANTICIPO = 14 * 3600;
     EXPECT_GE(scritta_come_utc, prima + ANTICIPO);
     EXPECT_LE(scritta_come_utc, dopo + ANTICIPO);

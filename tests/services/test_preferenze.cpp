@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/utf8_percorsi.h"
 #include "services/home.h"
 #include "services/log.h"
 #include "services/preferenze.h"
 #include "services/scrittura_sicura.h"
 #include "tests/services/supporto.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -30,7 +32,7 @@ protected:
 };
 
 TEST_F(Preferenze_, FileNellaHomeDellUtente) {
-    EXPECT_EQ(cartella_home(), std::filesystem::path(std::getenv("HOME")));
+    EXPECT_EQ(cartella_home(), percorso_da_testo(std::getenv(prova::VARIABILE_HOME)));
     EXPECT_EQ(PREFS_PATH(), cartella_home() / ".zomirel.json");
     EXPECT_EQ(LOG_PATH(), cartella_home() / ".zomirel.log");
 }

@@ -1,14 +1,13 @@
 #pragma once
 // A temporary home folder for a test process, so that the preferences and
 // the log it writes are never the user's.
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <system_error>
 
+#include "engine/utf8_percorsi.h"
 #include "services/home.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
 
@@ -17,13 +16,8 @@ namespace zomirel::prova {
 struct HomeTemporanea {
     std::filesystem::path cartella;
 
-    HomeTemporanea() {
-        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-home-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            std::abort();
-        }
-        cartella = modello;
-        setenv("HOME", modello.c_str(), 1);
+    HomeTemporanea() : cartella(nuova_cartella_temporanea("zomirel-home-")) {
+        imposta_ambiente(VARIABILE_HOME, testo_percorso(cartella).c_str());
     }
     ~HomeTemporanea() {
         std::error_code errore;

@@ -177,13 +177,7 @@ D* dialogo_aperto(ZoMirelApp& app) {
 // A fresh folder under the system's temporary folder, removed with its contents.
 class Albero {
 public:
-    Albero() {
-        std::string modello = (std::filesystem::temp_directory_path() / "zomirel-ui-albero-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            std::abort();
-        }
-        radice_ = modello;
-    }
+    Albero() : radice_(nuova_cartella_temporanea("zomirel-ui-albero-")) {}
     ~Albero() {
         std::error_code errore;
         std::filesystem::remove_all(radice_, errore);

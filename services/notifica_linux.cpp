@@ -1,49 +1,16 @@
-// _notifica: a desktop notification, through the facility of each platform.
+// _notifica: a desktop notification, through D-Bus (org.freedesktop.Notifications).
 #include <QString>
-
-#include "services/desktop.h"
-
-#if defined(_WIN32) || defined(__APPLE__)
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMetaObject>
-#include <QSystemTrayIcon>
-#else
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
-#endif
+
+#include "services/desktop.h"
 
 namespace zomirel {
 namespace {
 
 constexpr int DURATA_MS = 5000;
-
-#if defined(_WIN32) || defined(__APPLE__)
-
-void mostra(const QString& titolo, const QString& messaggio) {
-    QCoreApplication* applicazione = QCoreApplication::instance();
-    if (applicazione == nullptr) {
-        return;
-    }
-    // The tray icon is an interface object: it is made and used on the UI
-    // thread, while the caller may be the extraction worker.
-    QMetaObject::invokeMethod(
-        applicazione,
-        [titolo, messaggio] {
-            if (!QSystemTrayIcon::supportsMessages()) {
-                return;
-            }
-            // Kept for the rest of the run, so later notifications reuse it.
-            static auto* icona = new QSystemTrayIcon(QGuiApplication::windowIcon());
-            icona->show();
-            icona->showMessage(titolo, messaggio, QSystemTrayIcon::Information, DURATA_MS);
-        },
-        Qt::QueuedConnection);
-}
-
-#else
 
 // A notification daemon answers at once; one that hangs must not hold up
 // the end of a run for D-Bus's default 25 seconds.
@@ -63,8 +30,6 @@ void mostra(const QString& titolo, const QString& messaggio) {
              << DURATA_MS;
     bus.call(chiamata, QDBus::Block, ATTESA_RISPOSTA_MS);
 }
-
-#endif
 
 }  // namespace
 

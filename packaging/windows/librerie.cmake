@@ -1,0 +1,28 @@
+# What the Windows programs load at run time, laid out beside them: the
+# compiler's run-time, the DLLs of GLib, GMime and Qt, Qt's plugins (the
+# platform, the style, the image formats), and the fonts the window
+# carries (ui/piattaforma_ui_windows.cpp), with their licences.
+set(prefisso ${ZOMIREL_WINDOWS_PREFISSO})
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+    OUTPUT_VARIABLE percorso OUTPUT_STRIP_TRAILING_WHITESPACE)
+  install(FILES ${percorso} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+file(GLOB dll_librerie ${prefisso}/bin/*.dll)
+install(FILES ${dll_librerie} DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(modulo Core Gui Widgets)
+  install(FILES ${prefisso}/qt/bin/Qt6${modulo}.dll DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+install(FILES ${prefisso}/qt/plugins/platforms/qwindows.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+install(FILES ${prefisso}/qt/plugins/styles/qwindowsvistastyle.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+file(GLOB formati_immagine ${prefisso}/qt/plugins/imageformats/*.dll)
+install(FILES ${formati_immagine} DESTINATION ${CMAKE_INSTALL_BINDIR}/imageformats)
+
+install(FILES
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  DESTINATION ${cartella_dati})
+install(FILES /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf DESTINATION ${cartella_dati} RENAME Symbola.ttf)
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION ${cartella_dati} RENAME DejaVu-licenza.txt)
+install(FILES /usr/share/doc/fonts-symbola/copyright DESTINATION ${cartella_dati} RENAME Symbola-licenza.txt)

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Tests the Windows build of build-windows/ (scripts/windows/costruisci.sh)
+# under Wine: the test programs through ctest, the window's tests on a
+# virtual screen with Qt's "windows" platform, the corpus extracted by the
+# Windows and the Linux zomirel-estrai and compared, and the installer
+# installed silently into a fresh Wine prefix, its programs run, its window
+# photographed (build-windows/finestra_installata.png), then uninstalled and
+# checked gone. Each step's time is printed.
+# Usage: scripts/windows/prova.sh [CORPUS]  (default ../shared/corpus)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/windows/comune.sh
+corpus="$(realpath "${1:-../shared/corpus}")"
+[ -d build-windows ] || { echo "manca build-windows/: prima scripts/windows/costruisci.sh"; exit 1; }
+prepara_wine
+export WINEPATH="$(cartelle_dll)"
+lavoro="$(mktemp -d)"
+trap 'rm -rf "$lavoro"' EXIT
+
+# The window's tests run below, on a screen of their own.
+test_sotto_wine() {
+  ctest --test-dir build-windows -LE '^ui$' -j4 --timeout 300 --output-on-failure
+}
+
+test_finestra() {
+  con_schermo ctest --test-dir build-windows -L '^ui$' -j4 --timeout 300
+}
+
+# Both tools with --json, each into a folder of its own.
+confronta_corpus() {
+  [ -d "$corpus" ] || { echo "corpus assente ($corpus): confronto saltato"; return 0; }
+  [ -x build/cli/zomirel-estrai ] || bash scripts/setup.sh build >/dev/null
+  build/cli/zomirel-estrai --json --verify --out "$lavoro/linux" "$corpus" > "$lavoro/linux.json" || true
+  wine build-windows/cli/zomirel-estrai.exe --json --verify --out "$lavoro/windows" "$corpus" \
+    > "$lavoro/windows.json" || true
+  python3 scripts/windows/confronta_corpus.py "$lavoro/linux" "$lavoro/linux.json" "$lavoro/windows" "$lavoro/windows.json"
+}
+
+# The installed programs find their DLLs beside them: no WINEPATH here.
+prova_installatore() {
+  local installatore cartella log_finestra esito=0
+  installatore="$(ls build-windows/zomirel-*.exe | head -1)"
+  echo "Installatore: $installatore, $(du -h "$installatore" | cut -f1)"
+  (
+    export WINEPREFIX="$lavoro/installazione" WINEPATH=""
+    prepara_wine
+    cartella="$WINEPREFIX/drive_c/Program Files/ZoMirel"
+    wine "$installatore" /S
+    wineserver -w
+    [ -f "$cartella/bin/zomirel.exe" ] || { echo "zomirel.exe non installato"; exit 1; }
+
+    firmato="$(find "$corpus" -name '*.p7m' | head -1)"
+    cp "$firmato" "$lavoro/da_estrarre.p7m"
+    wine "$cartella/bin/zomirel-estrai.exe" --out "$lavoro/estratti" "$lavoro/da_estrarre.p7m"
+    [ -n "$(ls "$lavoro/estratti")" ] || { echo "l'estrazione installata non ha scritto nulla"; exit 1; }
+
+    log_finestra="$WINEPREFIX/drive_c/users/$(id -un)/.zomirel.log"
+    mkdir -p "$lavoro/cartella"
+    cp "$lavoro/da_estrarre.p7m" "$lavoro/cartella/"
+    con_schermo bash -c '
+      wine "$1/bin/zomirel.exe" "$2" & programma=$!
+      for _ in $(seq 60); do
+        grep -qs "Avvio ZoMirel" "$3" && xwininfo -root -tree | grep -q "\"ZoMirel" && break
+        sleep 1
+      done
+      sleep 2
+      import -window root "$4"
+      wineserver -k
+      wait $programma || true
+      grep -qs "Avvio ZoMirel" "$3"' finestra "$cartella" "$lavoro/cartella" "$log_finestra" \
+      "$radice/build-windows/finestra_installata.png" || { echo "la finestra installata non si è avviata"; exit 1; }
+    echo "Finestra installata: build-windows/finestra_installata.png"
+
+    wine "$cartella/Uninstall.exe" /S
+    wineserver -w
+    if [ -n "$(find "$cartella" -mindepth 1 2>/dev/null)" ]; then
+      echo "resta dopo la disinstallazione:"; find "$cartella" -mindepth 1; exit 1
+    fi
+    if grep -i 'zomirel' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; then
+      echo "chiavi di registro rimaste dopo la disinstallazione"; exit 1
+    fi
+    echo "Disinstallazione pulita"
+  ) || esito=1
+  return $esito
+}
+
+esito=0
+passo "test sotto Wine" test_sotto_wine || esito=1
+passo "test della finestra" test_finestra || esito=1
+passo "confronto del corpus" confronta_corpus || esito=1
+passo "installatore" prova_installatore || esito=1
+[ "$esito" -eq 0 ] && echo "Prove Windows: tutte riuscite" || echo "Prove Windows: alcune fallite"
+exit "$esito"

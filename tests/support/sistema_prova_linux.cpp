@@ -1,0 +1,85 @@
+#include "tests/support/sistema_prova.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace zomirel::prova {
+
+const char* const VARIABILE_HOME = "HOME";
+
+std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso) {
+    std::string modello = (std::filesystem::temp_directory_path() / prefisso).string() + "XXXXXX";
+    if (mkdtemp(modello.data()) == nullptr) {
+        std::abort();
+    }
+    return modello;
+}
+
+void imposta_ambiente(const std::string& nome, const char* valore) {
+    if (valore != nullptr) {
+        setenv(nome.c_str(), valore, 1);
+    } else {
+        unsetenv(nome.c_str());
+    }
+}
+
+std::time_t come_utc(std::tm& ora) {
+    return timegm(&ora);
+}
+
+Presa ascolta_in_locale(std::uint16_t& porta) {
+    // A client that gives up mid-answer must not kill the test with SIGPIPE:
+    // OpenSSL writes on the socket without MSG_NOSIGNAL.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int presa = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lunghezza = sizeof indirizzo;
+    if (presa < 0 || bind(presa, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 ||
+        listen(presa, 16) != 0 || getsockname(presa, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) != 0) {
+        if (presa >= 0) {
+            close(presa);
+        }
+        return -1;
+    }
+    porta = ntohs(indirizzo.sin_port);
+    return presa;
+}
+
+bool connessione_in_attesa(Presa ascolto, int millisecondi) {
+    pollfd attesa{static_cast<int>(ascolto), POLLIN, 0};
+    return poll(&attesa, 1, millisecondi) > 0;
+}
+
+Presa accetta(Presa ascolto) {
+    return accept4(static_cast<int>(ascolto), nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void limita_attese(Presa connessione, int secondi) {
+    const timeval limite{secondi, 0};
+    setsockopt(static_cast<int>(connessione), SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+    setsockopt(static_cast<int>(connessione), SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
+}
+
+long ricevi_byte(Presa connessione, char* dati, std::size_t quanti) {
+    return recv(static_cast<int>(connessione), dati, quanti, 0);
+}
+
+long invia_byte(Presa connessione, const char* dati, std::size_t quanti) {
+    return send(static_cast<int>(connessione), dati, quanti, MSG_NOSIGNAL);
+}
+
+void chiudi_presa(Presa presa) {
+    close(static_cast<int>(presa));
+}
+
+}  // namespace zomirel::prova
