@@ -22,6 +22,7 @@
 #include "engine/utf8_percorsi.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
+#include "reports/righe_verifica.h"
 #include "services/forma_leggibile.h"
 #include "services/utf8.h"
 
@@ -201,38 +202,24 @@ std::string riga_testo(const RigaRisultato& riga) {
     return stato + "  " + rel + ": " + forma_leggibile(riga.dettaglio);
 }
 
-// "integra", "alterata (firma non corrispondente)".
-std::string testo_integrita(const Integrita& integrita) {
-    const std::string stato(nome_stato_integrita(integrita.stato));
-    return integrita.motivo.empty() ? stato : stato + " (" + forma_leggibile(integrita.motivo) + ")";
-}
-
-// "marca temporale del 12/03/2024 10:15 UTC: integra".
-std::string riga_marca(const MarcaTemporale& marca) {
-    const std::string data = marca.data.empty() ? "" : " del " + forma_leggibile(marca.data);
-    return "marca temporale" + data + ": " + testo_integrita(marca.integrita);
-}
-
-// "firma di Mario Rossi, busta 1: alterata (…)", its warning, then its
-// countersignatures and time-stamps indented under it.
-void stampa_firma(const InfoFirma& firma, const std::string& rientro, bool controfirma, UscitaStandard& uscita) {
-    const Integrita& integrita = *firma.integrita;
-    const std::string nome = forma_leggibile(firma.nome);
-    const std::string chi = controfirma ? "controfirma di " + nome
-                                        : "firma di " + nome + ", busta " + std::to_string(integrita.livello);
-    uscita.scrivi(rientro + chi + ": " + testo_integrita(integrita) + '\n');
-    if (!integrita.avviso.empty()) uscita.scrivi(rientro + "  " + integrita.avviso + '\n');
-    for (const InfoFirma& contro : firma.controfirme) stampa_firma(contro, rientro + "  ", true, uscita);
-    for (const MarcaTemporale& marca : firma.marche) uscita.scrivi(rientro + "  " + riga_marca(marca) + '\n');
+// A checked signature's line, then its warning, countersignatures and
+// time-stamps indented under it, in the reports' words.
+void stampa_firma(const InfoFirma& firma, UscitaStandard& uscita) {
+    uscita.scrivi("  " + forma_leggibile(report::riga_firma(firma)) + '\n');
+    for (const std::string& riga : report::righe_sotto_firma(firma, "    ")) {
+        uscita.scrivi(forma_leggibile(riga) + '\n');
+    }
 }
 
 void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaStandard& uscita) {
     ConteggioIntegrita verifiche;
     for (const RigaRisultato& riga : risultato.righe) {
         uscita.scrivi(riga_testo(riga) + '\n');
-        for (const MarcaTemporale& marca : riga.marche) uscita.scrivi("  " + riga_marca(marca) + '\n');
+        for (const MarcaTemporale& marca : riga.marche) {
+            uscita.scrivi("  " + forma_leggibile(report::riga_marca(marca)) + '\n');
+        }
         for (const InfoFirma& firma : riga.firme) {
-            if (firma.integrita) stampa_firma(firma, "  ", false, uscita);
+            if (firma.integrita) stampa_firma(firma, uscita);
         }
         conta_integrita(riga.firme, riga.marche, verifiche);
     }
