@@ -22,6 +22,17 @@ constexpr DWORD CONDIVISIONE_SORGENTE = FILE_SHARE_READ;
 // ReadFile and WriteFile take a DWORD count; larger spans go in pieces.
 constexpr std::size_t PEZZO_MASSIMO = 1u << 30;
 
+// An absolute path made without GetFullPathNameW where it can be, since
+// that call reads "CON.p7m", in any folder, as the console on some
+// versions, and drops the trailing dots and spaces of every name.
+std::filesystem::path assoluto_senza_dispositivi(const std::filesystem::path& percorso, std::error_code& errore) {
+    if (percorso.has_root_name() && percorso.has_root_directory()) return percorso;
+    if (!percorso.has_root_name() && !percorso.has_root_directory()) {
+        return std::filesystem::current_path(errore) / percorso;
+    }
+    return std::filesystem::absolute(percorso, errore);
+}
+
 // The \\?\ form of a path, which the system takes past MAX_PATH (260)
 // characters: absolute, since that form names no current folder, and
 // with "\" alone and without "." and "..", which it leaves unresolved. A
@@ -31,7 +42,7 @@ std::wstring esteso(const std::filesystem::path& percorso) {
     const std::wstring& testo = percorso.native();
     if (testo.empty() || testo.starts_with(L"\\\\?\\") || testo.starts_with(L"\\\\.\\")) return testo;
     std::error_code errore;
-    const std::filesystem::path assoluto = std::filesystem::absolute(percorso, errore);
+    const std::filesystem::path assoluto = assoluto_senza_dispositivi(percorso, errore);
     if (errore) return testo;
     const std::wstring pieno = assoluto.lexically_normal().make_preferred().native();
     if (pieno.starts_with(L"\\\\?\\") || pieno.starts_with(L"\\\\.\\")) return pieno;
