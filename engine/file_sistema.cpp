@@ -185,7 +185,8 @@ Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& 
         std::string temporaneo = nome_temporaneo();
         Descrittore fd = piattaforma::crea_temporaneo(cartella, temporaneo);
         if (fd.valido()) {
-            return FileUscita(std::move(fd), cartella, std::move(temporaneo), nome_di_sistema(nome), std::move(riservati));
+            return FileUscita(std::move(fd), cartella, std::move(temporaneo), nome_di_sistema(nome),
+                              std::move(riservati));
         }
         const int codice = piattaforma::ultimo_codice();
         // Only a leftover of an earlier process with this same id.

@@ -79,8 +79,8 @@ bool leggi_stato(HANDLE fd, StatoFile& stato) {
 // system alone decides about the access time. The second attempt's error
 // is the one reported.
 HANDLE apri_in_lettura(const std::filesystem::path& percorso) {
-    HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, CONDIVISIONE_SORGENTE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, CONDIVISIONE_SORGENTE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fd != INVALID_HANDLE_VALUE) {
         const FILETIME invariato{0xFFFFFFFF, 0xFFFFFFFF};
         SetFileTime(fd, nullptr, &invariato, nullptr);
@@ -152,8 +152,8 @@ std::vector<std::wstring> flussi_alternativi(const std::filesystem::path& percor
 
 // Writes a whole stream of `sorgente` into the new stream `destinazione`.
 Fallimento copia_flusso(Sorgente& sorgente, const std::filesystem::path& destinazione) {
-    Descrittore a(CreateFileW(esteso(destinazione).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+    Descrittore a(CreateFileW(esteso(destinazione).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (a.get() == INVALID_HANDLE_VALUE) return std::nullopt;
     std::vector<std::uint8_t> buffer(1u << 17);
     for (Posizione posizione = 0; posizione < sorgente.info.dimensione;) {
@@ -443,8 +443,8 @@ Fallimento controlla_collegamenti(const Cartella& base, const std::filesystem::p
 // writing it holds it open, shared with no one, and locked.
 void rimuovi_temporanei_lasciati(const Cartella& cartella) {
     WIN32_FIND_DATAW voce;
-    const HANDLE ricerca = FindFirstFileExW(esteso(cartella.percorso / L".zomirel-*.tmp").c_str(), FindExInfoBasic, &voce,
-                                            FindExSearchNameMatch, nullptr, 0);
+    const HANDLE ricerca = FindFirstFileExW(esteso(cartella.percorso / L".zomirel-*.tmp").c_str(), FindExInfoBasic,
+                                            &voce, FindExSearchNameMatch, nullptr, 0);
     if (ricerca == INVALID_HANDLE_VALUE) return;
     std::vector<std::filesystem::path> lasciati;
     do {
@@ -481,8 +481,8 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const std::filesystem::path radice = percorso_da_testo(cartella);
     WIN32_FIND_DATAW voce;
-    const HANDLE ricerca = FindFirstFileExW(esteso(radice / L"*").c_str(), FindExInfoBasic, &voce, FindExSearchNameMatch,
-                                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE ricerca = FindFirstFileExW(esteso(radice / L"*").c_str(), FindExInfoBasic, &voce,
+                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     // The root of an empty drive lists not even "." and "..".
     if (ricerca == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<Voce>{};

@@ -151,7 +151,9 @@ TEST(Nomi, FileScrittoColNomeDelSistema) {
 // Linux takes every one of those names, and tells letters' case apart.
 TEST(Nomi, SuLinuxOgniNomeRestaQuelloChiesto) {
     if (std::filesystem::path::preferred_separator != '/') GTEST_SKIP() << "Windows cambia i nomi che rifiuta";
-    for (const std::string nome : {"CON", "aux.pdf", "fattura.", "a:b*?.pdf", " "}) EXPECT_EQ(nome_di_sistema(nome), nome);
+    for (const std::string nome : {"CON", "aux.pdf", "fattura.", "a:b*?.pdf", " "}) {
+        EXPECT_EQ(nome_di_sistema(nome), nome);
+    }
     EXPECT_NE(chiave_nome("Fattura.pdf"), chiave_nome("FATTURA.PDF"));
 }
 
