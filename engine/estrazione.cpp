@@ -149,7 +149,7 @@ private:
         for (path figlio = cartella; !figlio.empty(); figlio = figlio.parent_path()) {
             std::shared_ptr<std::set<std::string>>& nomi = riservati_[testo_percorso(figlio.parent_path())];
             if (!nomi) nomi = std::make_shared<std::set<std::string>>();
-            if (!nomi->insert(testo_percorso(figlio.filename())).second) break;
+            if (!nomi->insert(chiave_nome(testo_percorso(figlio.filename()))).second) break;
             nuova = true;
         }
         return nuova || cartella.empty();

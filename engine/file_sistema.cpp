@@ -166,7 +166,7 @@ Fallimento FileUscita::chiudi() {
 Fallimento FileUscita::dai_nome() {
     for (unsigned long n = 0;; ++n) {
         std::string candidato = n == 0 ? nome_ : _nome_numerato(nome_, n);
-        if (riservati_ && riservati_->contains(candidato)) continue;
+        if (riservati_ && riservati_->contains(chiave_nome(candidato))) continue;
         const int codice = piattaforma::rinomina_senza_sostituire(cartella_, temporaneo_, candidato);
         if (codice == 0) {
             percorso_ = cartella_.percorso / percorso_da_testo(candidato);
@@ -184,7 +184,10 @@ Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& 
     for (;;) {
         std::string temporaneo = nome_temporaneo();
         Descrittore fd = piattaforma::crea_temporaneo(cartella, temporaneo);
-        if (fd.valido()) return FileUscita(std::move(fd), cartella, std::move(temporaneo), nome, std::move(riservati));
+        if (fd.valido()) {
+            return FileUscita(std::move(fd), cartella, std::move(temporaneo), nome_di_sistema(nome),
+                              std::move(riservati));
+        }
         const int codice = piattaforma::ultimo_codice();
         // Only a leftover of an earlier process with this same id.
         if (causa_di(codice) != Causa::esiste_gia) return errore_di_sistema(SCRITTURA, cartella.percorso / percorso_da_testo(nome), codice);

@@ -209,8 +209,9 @@ private:
     bool completato_ = false;
 };
 
-// Creates a new temporary file in `cartella` for a file to be named `nome`
-// (see FileUscita::chiudi); `riservati` are names of that folder that the
+// Creates a new temporary file in `cartella` for a file to be named `nome`,
+// as the system takes it (nome_di_sistema; see FileUscita::chiudi);
+// `riservati` are the keys (chiave_nome) of names of that folder that the
 // batch keeps for folders.
 Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& nome,
                                    std::shared_ptr<const std::set<std::string>> riservati = nullptr);

@@ -22,6 +22,34 @@ constexpr DWORD CONDIVISIONE_SORGENTE = FILE_SHARE_READ;
 // ReadFile and WriteFile take a DWORD count; larger spans go in pieces.
 constexpr std::size_t PEZZO_MASSIMO = 1u << 30;
 
+// An absolute path made without GetFullPathNameW where it can be, since
+// that call reads "CON.p7m", in any folder, as the console on some
+// versions, and drops the trailing dots and spaces of every name.
+std::filesystem::path assoluto_senza_dispositivi(const std::filesystem::path& percorso, std::error_code& errore) {
+    if (percorso.has_root_name() && percorso.has_root_directory()) return percorso;
+    if (!percorso.has_root_name() && !percorso.has_root_directory()) {
+        return std::filesystem::current_path(errore) / percorso;
+    }
+    return std::filesystem::absolute(percorso, errore);
+}
+
+// The \\?\ form of a path, which the system takes past MAX_PATH (260)
+// characters: absolute, since that form names no current folder, and
+// with "\" alone and without "." and "..", which it leaves unresolved. A
+// share "\\server\share" becomes "\\?\UNC\server\share"; a path in that
+// form already or of a device ("\\.\") stays as it is.
+std::wstring esteso(const std::filesystem::path& percorso) {
+    const std::wstring& testo = percorso.native();
+    if (testo.empty() || testo.starts_with(L"\\\\?\\") || testo.starts_with(L"\\\\.\\")) return testo;
+    std::error_code errore;
+    const std::filesystem::path assoluto = assoluto_senza_dispositivi(percorso, errore);
+    if (errore) return testo;
+    const std::wstring pieno = assoluto.lexically_normal().make_preferred().native();
+    if (pieno.starts_with(L"\\\\?\\") || pieno.starts_with(L"\\\\.\\")) return pieno;
+    if (pieno.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + pieno.substr(2);
+    return L"\\\\?\\" + pieno;
+}
+
 Errore errore_ultimo(std::string_view prefisso, const std::filesystem::path& percorso) {
     return errore_di_sistema(prefisso, percorso, static_cast<int>(GetLastError()));
 }
@@ -51,14 +79,14 @@ bool leggi_stato(HANDLE fd, StatoFile& stato) {
 // system alone decides about the access time. The second attempt's error
 // is the one reported.
 HANDLE apri_in_lettura(const std::filesystem::path& percorso) {
-    HANDLE fd = CreateFileW(percorso.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, CONDIVISIONE_SORGENTE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, CONDIVISIONE_SORGENTE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fd != INVALID_HANDLE_VALUE) {
         const FILETIME invariato{0xFFFFFFFF, 0xFFFFFFFF};
         SetFileTime(fd, nullptr, &invariato, nullptr);
         return fd;
     }
-    fd = CreateFileW(percorso.c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr, OPEN_EXISTING,
+    fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
     return fd == INVALID_HANDLE_VALUE ? NESSUNA_MANIGLIA : fd;
 }
@@ -84,7 +112,7 @@ TipoVoce tipo_voce(const std::filesystem::path& percorso, const WIN32_FIND_DATAW
     const bool collegamento = (voce.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                               (etichetta == IO_REPARSE_TAG_SYMLINK || etichetta == IO_REPARSE_TAG_MOUNT_POINT);
     if (!collegamento) return e_cartella(voce.dwFileAttributes) ? TipoVoce::cartella : TipoVoce::altro;
-    const HANDLE fd = CreateFileW(percorso.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE fd = CreateFileW(esteso(percorso).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (fd == INVALID_HANDLE_VALUE) return TipoVoce::altro;
@@ -113,7 +141,7 @@ std::filesystem::path percorso_di(HANDLE fd) {
 std::vector<std::wstring> flussi_alternativi(const std::filesystem::path& percorso) {
     std::vector<std::wstring> nomi;
     WIN32_FIND_STREAM_DATA flusso;
-    const HANDLE ricerca = FindFirstStreamW(percorso.c_str(), FindStreamInfoStandard, &flusso, 0);
+    const HANDLE ricerca = FindFirstStreamW(esteso(percorso).c_str(), FindStreamInfoStandard, &flusso, 0);
     if (ricerca == INVALID_HANDLE_VALUE) return nomi;
     do {
         if (std::wstring_view(flusso.cStreamName) != L"::$DATA") nomi.emplace_back(flusso.cStreamName);
@@ -124,8 +152,8 @@ std::vector<std::wstring> flussi_alternativi(const std::filesystem::path& percor
 
 // Writes a whole stream of `sorgente` into the new stream `destinazione`.
 Fallimento copia_flusso(Sorgente& sorgente, const std::filesystem::path& destinazione) {
-    Descrittore a(CreateFileW(destinazione.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+    Descrittore a(CreateFileW(esteso(destinazione).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (a.get() == INVALID_HANDLE_VALUE) return std::nullopt;
     std::vector<std::uint8_t> buffer(1u << 17);
     for (Posizione posizione = 0; posizione < sorgente.info.dimensione;) {
@@ -153,7 +181,7 @@ Fallimento copia_flussi(HANDLE sorgente, const FileUscita& copia) {
         const std::wstring da_copiare = origine.native() + nome;
         Sorgente flusso;
         flusso.percorso = da_copiare;
-        flusso.fd = Descrittore(CreateFileW(da_copiare.c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr,
+        flusso.fd = Descrittore(CreateFileW(esteso(da_copiare).c_str(), GENERIC_READ, CONDIVISIONE_SORGENTE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (flusso.fd.get() == INVALID_HANDLE_VALUE || !leggi_stato(flusso.fd.get(), flusso.info)) continue;
         if (Fallimento f = copia_flusso(flusso, copia.percorso().native() + nome)) return f;
@@ -165,7 +193,7 @@ Fallimento copia_flussi(HANDLE sorgente, const FileUscita& copia) {
 // point) instead of following it. It is held without FILE_SHARE_DELETE, so
 // the folder cannot be renamed or replaced while the batch works in it.
 Esito<Cartella> apri_senza_collegamenti(const std::filesystem::path& percorso) {
-    const HANDLE fd = CreateFileW(percorso.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+    const HANDLE fd = CreateFileW(esteso(percorso).c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (fd == INVALID_HANDLE_VALUE) return errore_ultimo(CREAZIONE, percorso);
@@ -180,7 +208,7 @@ Esito<Cartella> apri_senza_collegamenti(const std::filesystem::path& percorso) {
 // The folder `nome` in `base`, made first with `crea`.
 Esito<Cartella> entra(const Cartella& base, const std::filesystem::path& nome, bool crea) {
     const std::filesystem::path percorso = base.percorso / nome;
-    if (crea && !CreateDirectoryW(percorso.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (crea && !CreateDirectoryW(esteso(percorso).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         return errore_ultimo(CREAZIONE, percorso);
     }
     return apri_senza_collegamenti(percorso);
@@ -189,7 +217,7 @@ Esito<Cartella> entra(const Cartella& base, const std::filesystem::path& nome, b
 // A folder, links followed: one the user named himself.
 Esito<Cartella> apri_seguendo(const std::filesystem::path& percorso) {
     if (Fallimento f = crea_cartelle(percorso)) return *f;
-    const HANDLE fd = CreateFileW(percorso.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE fd = CreateFileW(esteso(percorso).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (fd == INVALID_HANDLE_VALUE) return errore_ultimo(CREAZIONE, percorso);
     return Cartella{std::make_shared<Descrittore>(fd), percorso};
@@ -258,13 +286,13 @@ int leggi_da_inizio(Maniglia fd, std::vector<std::uint8_t>& buffer, std::size_t 
 // nothing else can open, move or remove it while the batch writes it.
 Descrittore crea_temporaneo(const Cartella& cartella, const std::string& nome) {
     const std::filesystem::path percorso = cartella.percorso / percorso_da_testo(nome);
-    Descrittore fd(CreateFileW(percorso.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    Descrittore fd(CreateFileW(esteso(percorso).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (fd.get() == INVALID_HANDLE_VALUE) return Descrittore(NESSUNA_MANIGLIA);
     if (!blocca(fd.get())) {
         const DWORD codice = GetLastError();
         fd.chiudi();
-        DeleteFileW(percorso.c_str());
+        DeleteFileW(esteso(percorso).c_str());
         SetLastError(codice);
         return {};
     }
@@ -276,15 +304,15 @@ Descrittore crea_temporaneo(const Cartella& cartella, const std::string& nome) {
 int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, const std::string& a) {
     const std::filesystem::path vecchio = cartella.percorso / percorso_da_testo(da);
     const std::filesystem::path nuovo = cartella.percorso / percorso_da_testo(a);
-    return MoveFileExW(vecchio.c_str(), nuovo.c_str(), 0) ? 0 : static_cast<int>(GetLastError());
+    return MoveFileExW(esteso(vecchio).c_str(), esteso(nuovo).c_str(), 0) ? 0 : static_cast<int>(GetLastError());
 }
 
 // A copy made read-only by copia_metadati can still be removed.
 void rimuovi(const Cartella& cartella, const std::string& nome) {
     const std::filesystem::path percorso = cartella.percorso / percorso_da_testo(nome);
-    if (DeleteFileW(percorso.c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
-    SetFileAttributesW(percorso.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(percorso.c_str());
+    if (DeleteFileW(esteso(percorso).c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
+    SetFileAttributesW(esteso(percorso).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(esteso(percorso).c_str());
 }
 
 }  // namespace piattaforma
@@ -308,7 +336,7 @@ Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso) {
     sorgente.fd = Descrittore(apri_in_lettura(percorso));
     if (!sorgente.fd.valido()) {
         const DWORD codice = GetLastError();
-        if (e_cartella(GetFileAttributesW(percorso.c_str()))) {
+        if (e_cartella(GetFileAttributesW(esteso(percorso).c_str()))) {
             return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": " +
                           std::string(parole(Causa::e_cartella))};
         }
@@ -365,15 +393,15 @@ Fallimento FileUscita::copia_da(const Sorgente& sorgente, Posizione inizio, Posi
 }
 
 Fallimento crea_cartelle(const std::filesystem::path& cartella) {
-    if (CreateDirectoryW(cartella.c_str(), nullptr)) return std::nullopt;
+    if (CreateDirectoryW(esteso(cartella).c_str(), nullptr)) return std::nullopt;
     DWORD codice = GetLastError();
     if (codice == ERROR_PATH_NOT_FOUND && cartella.has_relative_path() && cartella.parent_path() != cartella) {
         if (Fallimento f = crea_cartelle(cartella.parent_path())) return f;
-        if (CreateDirectoryW(cartella.c_str(), nullptr)) return std::nullopt;
+        if (CreateDirectoryW(esteso(cartella).c_str(), nullptr)) return std::nullopt;
         codice = GetLastError();
     }
     if (codice == ERROR_ALREADY_EXISTS) {
-        if (e_cartella(GetFileAttributesW(cartella.c_str()))) return std::nullopt;
+        if (e_cartella(GetFileAttributesW(esteso(cartella).c_str()))) return std::nullopt;
         codice = ERROR_DIRECTORY;
     }
     return errore_di_sistema(CREAZIONE, cartella, static_cast<int>(codice));
@@ -404,7 +432,7 @@ Fallimento controlla_collegamenti(const Cartella& base, const std::filesystem::p
     std::filesystem::path percorso = base.percorso;
     for (const std::filesystem::path& nome : rel) {
         percorso /= nome;
-        const DWORD attributi = GetFileAttributesW(percorso.c_str());
+        const DWORD attributi = GetFileAttributesW(esteso(percorso).c_str());
         if (attributi == INVALID_FILE_ATTRIBUTES || !e_cartella(attributi)) return std::nullopt;
         if (attributi & FILE_ATTRIBUTE_REPARSE_POINT) return errore_collegamento(percorso);
     }
@@ -415,8 +443,8 @@ Fallimento controlla_collegamenti(const Cartella& base, const std::filesystem::p
 // writing it holds it open, shared with no one, and locked.
 void rimuovi_temporanei_lasciati(const Cartella& cartella) {
     WIN32_FIND_DATAW voce;
-    const HANDLE ricerca = FindFirstFileExW((cartella.percorso / L".zomirel-*.tmp").c_str(), FindExInfoBasic, &voce,
-                                            FindExSearchNameMatch, nullptr, 0);
+    const HANDLE ricerca = FindFirstFileExW(esteso(cartella.percorso / L".zomirel-*.tmp").c_str(), FindExInfoBasic,
+                                            &voce, FindExSearchNameMatch, nullptr, 0);
     if (ricerca == INVALID_HANDLE_VALUE) return;
     std::vector<std::filesystem::path> lasciati;
     do {
@@ -426,7 +454,7 @@ void rimuovi_temporanei_lasciati(const Cartella& cartella) {
     } while (FindNextFileW(ricerca, &voce));
     FindClose(ricerca);
     for (const std::filesystem::path& percorso : lasciati) {
-        const HANDLE fd = CreateFileW(percorso.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+        const HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (fd != INVALID_HANDLE_VALUE) CloseHandle(fd);
     }
@@ -453,8 +481,8 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const std::filesystem::path radice = percorso_da_testo(cartella);
     WIN32_FIND_DATAW voce;
-    const HANDLE ricerca = FindFirstFileExW((radice / L"*").c_str(), FindExInfoBasic, &voce, FindExSearchNameMatch,
-                                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE ricerca = FindFirstFileExW(esteso(radice / L"*").c_str(), FindExInfoBasic, &voce,
+                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     // The root of an empty drive lists not even "." and "..".
     if (ricerca == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<Voce>{};

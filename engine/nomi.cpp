@@ -29,6 +29,29 @@ std::size_t fine_carattere(const std::string& testo, std::size_t massimo) {
     return fine == 0 ? std::min(massimo, testo.size()) : fine;
 }
 
+// The device names that Windows gives whatever extension follows them.
+constexpr std::string_view DISPOSITIVI[] = {
+    "con", "prn", "aux", "nul", "conin$", "conout$",
+    "com0", "com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8", "com9",
+    "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3",
+    "lpt0", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
+    "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",
+};
+
+bool vietato_su_windows(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+}
+
+// The length of the device name that `nome` starts with, or 0. Windows
+// reads up to the first dot, spaces before it ignored: "CON .txt" is CON.
+std::size_t lunghezza_dispositivo(const std::string& nome) {
+    std::string_view radice = std::string_view(nome).substr(0, nome.find('.'));
+    while (radice.ends_with(' ')) radice.remove_suffix(1);
+    const std::string cercato = minuscolo(radice);
+    return std::find(std::begin(DISPOSITIVI), std::end(DISPOSITIVI), cercato) != std::end(DISPOSITIVI) ? radice.size()
+                                                                                                       : 0;
+}
+
 }  // namespace
 
 std::string minuscolo(std::string_view testo) {
@@ -70,6 +93,23 @@ std::string _senza_p7m(const std::string& nome) {
     return risultato;
 }
 
+std::string nome_accettabile(std::string_view nome) {
+    std::string risultato(nome);
+    std::replace_if(risultato.begin(), risultato.end(), vietato_su_windows, '_');
+    risultato.erase(risultato.find_last_not_of(". ") + 1);
+    if (risultato.empty()) return "_";
+    // A name of the longest length has its dot or space after the device
+    // part replaced instead.
+    if (const std::size_t dispositivo = lunghezza_dispositivo(risultato); dispositivo > 0) {
+        if (dispositivo < risultato.size() && risultato.size() >= NOME_MASSIMO) {
+            risultato[dispositivo] = '_';
+        } else {
+            risultato.insert(dispositivo, "_");
+        }
+    }
+    return risultato;
+}
+
 std::string _nome_numerato(const std::string& nome, unsigned long n) {
     const std::size_t fine_stem = nome.size() - lunghezza_estensione(nome);
     const std::string coda = " (" + std::to_string(n) + ")" + nome.substr(fine_stem);
@@ -80,7 +120,8 @@ std::string _nome_numerato(const std::string& nome, unsigned long n) {
     return nome.substr(0, stem) + coda;
 }
 
-std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& nome) {
+std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto) {
+    const std::string nome = nome_di_sistema(richiesto);
     if (!esiste(dest_dir / nome)) return nome;
     for (unsigned long n = 1;; ++n) {
         std::string candidato = _nome_numerato(nome, n);

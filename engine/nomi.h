@@ -28,11 +28,27 @@ std::string _senza_p7m(const std::string& nome);
 // 255 UTF-8 bytes never exceeds.
 inline constexpr std::size_t NOME_MASSIMO = 255;
 
+// `nome` as Windows takes it for a file: characters it forbids in names
+// (<>:"/\|?* and the control characters) become "_", trailing dots and
+// spaces, which it drops from a name itself, are dropped ("_" when nothing
+// is left), and a device name (CON, aux.pdf, LPT9.txt, COM¹...) gets a "_"
+// after the device part. Any other name comes back unchanged.
+std::string nome_accettabile(std::string_view nome);
+
+// `nome` as this system's folders take it: nome_accettabile on Windows,
+// unchanged elsewhere, since Linux takes any name.
+std::string nome_di_sistema(const std::string& nome);
+
+// A key that two names share when this system's folders hold them as the
+// same name: Windows compares names without case.
+std::string chiave_nome(const std::string& nome);
+
 // The n-th alternative of a name: "stem (n)ext", the stem shortened, at a
 // character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);
 
-// The first name based on `nome` of which nothing exists in `dest_dir`.
-std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& nome);
+// The first name based on `nome`, as the system takes it, of which nothing
+// exists in `dest_dir`.
+std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto);
 
 }  // namespace zomirel

@@ -94,6 +94,69 @@ TEST(Nomi, NumeroCheNonStaAccorciaLoStem) {
     }
 }
 
+// Names Windows refuses or changes become names it keeps as they are.
+TEST(Nomi, NomeAccettabileSuWindows) {
+    const std::string lungo = "CON." + std::string(251, 'e');
+    const struct {
+        std::string nome;
+        std::string atteso;
+    } casi[] = {
+        {"fattura.pdf", "fattura.pdf"},
+        {"Ωμέγα 文.xml", "Ωμέγα 文.xml"},
+        {"CON", "CON_"},
+        {"con", "con_"},
+        {"NUL", "NUL_"},
+        {"COM1", "COM1_"},
+        {"aux.pdf", "aux_.pdf"},
+        {"LPT9.txt", "LPT9_.txt"},
+        {"nul.tar.gz", "nul_.tar.gz"},
+        {"CON .txt", "CON_ .txt"},
+        {"CONOUT$", "CONOUT$_"},
+        {"COM\xC2\xB9.pdf", "COM\xC2\xB9_.pdf"},
+        {"CON.", "CON_"},
+        {"COM10", "COM10"},
+        {"CONTO.pdf", "CONTO.pdf"},
+        {"LPT", "LPT"},
+        {"x.CON", "x.CON"},
+        {"fattura.", "fattura"},
+        {"fattura. . ", "fattura"},
+        {"...", "_"},
+        {" ", "_"},
+        {".profile", ".profile"},
+        {"a<b>c:d\"e/f\\g|h?i*j.pdf", "a_b_c_d_e_f_g_h_i_j.pdf"},
+        {std::string("a\x01" "b\x1F" "\x7F") + '\0' + "c", "a_b_\x7F_c"},
+        {"a:.", "a_"},
+        {lungo, "CON_" + std::string(251, 'e')},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(nome_accettabile(c.nome), c.atteso);
+    }
+}
+
+// The file takes the name the system keeps; on Linux, the very name asked.
+TEST(Nomi, FileScrittoColNomeDelSistema) {
+    for (const std::string nome : {"CON", "aux.pdf", "fattura.", "a:b.pdf"}) {
+        SCOPED_TRACE(nome);
+        CartellaTemporanea t;
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), nome);
+        ASSERT_TRUE(uscita.ok()) << uscita.errore();
+        EXPECT_FALSE(uscita.valore().chiudi());
+        EXPECT_EQ(uscita.valore().percorso(), t / nome_di_sistema(nome));
+        EXPECT_EQ(prova::file_sotto(t.percorso()), std::vector<std::string>{nome_di_sistema(nome)});
+        EXPECT_EQ(_nome_libero(t.percorso(), nome), _nome_numerato(nome_di_sistema(nome), 1));
+    }
+}
+
+// Linux takes every one of those names, and tells letters' case apart.
+TEST(Nomi, SuLinuxOgniNomeRestaQuelloChiesto) {
+    if (std::filesystem::path::preferred_separator != '/') GTEST_SKIP() << "Windows cambia i nomi che rifiuta";
+    for (const std::string nome : {"CON", "aux.pdf", "fattura.", "a:b*?.pdf", " "}) {
+        EXPECT_EQ(nome_di_sistema(nome), nome);
+    }
+    EXPECT_NE(chiave_nome("Fattura.pdf"), chiave_nome("FATTURA.PDF"));
+}
+
 TEST(Nomi, NomeFirmatoPerEstensioneMinuscola) {
     EXPECT_TRUE(e_nome_firmato("x.P7M"));
     EXPECT_TRUE(e_nome_firmato(".p7m"));
