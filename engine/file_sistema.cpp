@@ -12,8 +12,6 @@ namespace zomirel::fs {
 
 namespace {
 
-constexpr std::string_view LETTURA = "Lettura non riuscita";
-constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
 constexpr std::string_view TEMPORANEO = ".zomirel-";
 constexpr std::string_view FINE_TEMPORANEO = ".tmp";
 

@@ -19,10 +19,6 @@ namespace zomirel::fs {
 
 namespace {
 
-constexpr std::string_view LETTURA = "Lettura non riuscita";
-constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
-constexpr std::string_view COPIA = "Copia non riuscita";
-constexpr std::string_view CREAZIONE = "Creazione cartella non riuscita";
 constexpr int CARTELLA_SENZA_COLLEGAMENTI = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Errore errore_ultimo(std::string_view prefisso, const std::filesystem::path& percorso) {

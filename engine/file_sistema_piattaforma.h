@@ -4,9 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/file_sistema.h"
+
+namespace zomirel::fs {
+
+// The beginnings of the file system's messages, shared by both systems' parts.
+inline constexpr std::string_view LETTURA = "Lettura non riuscita";
+inline constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
+inline constexpr std::string_view COPIA = "Copia non riuscita";
+inline constexpr std::string_view CREAZIONE = "Creazione cartella non riuscita";
+
+}  // namespace zomirel::fs
 
 namespace zomirel::fs::piattaforma {
 

@@ -11,9 +11,6 @@ namespace zomirel::fs {
 
 namespace {
 
-constexpr std::string_view LETTURA = "Lettura non riuscita";
-constexpr std::string_view SCRITTURA = "Scrittura non riuscita";
-constexpr std::string_view CREAZIONE = "Creazione cartella non riuscita";
 
 // Sources are shared for reading only: while the batch holds one, no
 // program can open it for writing, and one already writing it makes the
