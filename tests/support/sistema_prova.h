@@ -47,4 +47,21 @@ long invia_byte(Presa connessione, const char* dati, std::size_t quanti);
 
 void chiudi_presa(Presa presa);
 
+// While it lives, no file of the process grows past `byte`: a write beyond
+// fails instead of ending the process. Not `attivo()` where the system has
+// no such limit for a process (Windows).
+class LimiteDeiFile {
+public:
+    explicit LimiteDeiFile(std::uintmax_t byte);
+    ~LimiteDeiFile();
+    LimiteDeiFile(const LimiteDeiFile&) = delete;
+    LimiteDeiFile& operator=(const LimiteDeiFile&) = delete;
+    bool attivo() const { return attivo_; }
+
+private:
+    bool attivo_ = false;
+    std::uintmax_t prima_ = 0;
+    void (*segnale_)(int) = nullptr;
+};
+
 }  // namespace zomirel::prova

@@ -102,4 +102,10 @@ void chiudi_presa(Presa presa) {
     closesocket(static_cast<SOCKET>(presa));
 }
 
+// Windows limits a file's size only through a job's or a disk's quota,
+// neither of which a test can set on its own process.
+LimiteDeiFile::LimiteDeiFile(std::uintmax_t) {}
+
+LimiteDeiFile::~LimiteDeiFile() = default;
+
 }  // namespace zomirel::prova

@@ -1,10 +1,7 @@
 // The extraction run through the window: start, progress, cancel, the
 // output-folder rule, the finishing actions, the result and error views,
 // their buttons, and closing the window during a run.
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +20,7 @@
 
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/ui/finestra_prova.h"
 #include "ui/tema.h"
 #include "ui/vista_risultato.h"
@@ -309,28 +307,6 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
-// While it lives, no file of the process grows past `byte`: a write beyond
-// fails (EFBIG) instead of ending the process.
-class LimiteDeiFile {
-public:
-    explicit LimiteDeiFile(rlim_t byte) : segnale_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &prima_);
-        rlimit limite = prima_;
-        limite.rlim_cur = byte;
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeiFile() {
-        ::setrlimit(RLIMIT_FSIZE, &prima_);
-        std::signal(SIGXFSZ, segnale_);
-    }
-    LimiteDeiFile(const LimiteDeiFile&) = delete;
-    LimiteDeiFile& operator=(const LimiteDeiFile&) = delete;
-
-private:
-    rlimit prima_{};
-    void (*segnale_)(int);
-};
-
 TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
     Albero albero;
     albero.file("a.txt.p7m", busta_piccola());
@@ -346,6 +322,9 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
         // A disk that takes 1 KiB per file: the PDF (about 1.3 KiB) cannot
         // be written, the text report and the log line (a few hundred bytes) can.
         LimiteDeiFile limite(1024);
+        if (!limite.attivo()) {
+            GTEST_SKIP() << "il sistema non limita la dimensione dei file di un processo";
+        }
         pulsanti_di(app.btn_row).back()->click();
     }
 
