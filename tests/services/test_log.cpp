@@ -226,6 +226,9 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
 }
 
 TEST_F(Log_, ErroreUiDellaLibreriaStandardParteDaDoveLaLibreriaLoLancia) {
+    if (!prova::LANCI_DELLA_LIBRERIA_VISTI) {
+        GTEST_SKIP() << "la libreria C++ di questo sistema lancia senza passare dal programma";
+    }
     const std::string testo = prova::unite(prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); }));
     EXPECT_TRUE(testo.starts_with("Errore UI: std::out_of_range: ")) << testo;
     // The innermost call is the library's own, which threw.

@@ -24,6 +24,15 @@ std::time_t come_utc(std::tm& ora);
 // The variable the program takes its home folder from.
 extern const char* const VARIABILE_HOME;
 
+// Whether popen runs a POSIX shell that finds the system's own programs,
+// such as the PDF readers of poppler-utils.
+extern const bool SHELL_POSIX;
+
+// Whether the program sees the throws made inside the C++ library itself:
+// it does where the library's calls to __cxa_throw go through the symbol
+// table, not where the library is a DLL that calls its own.
+extern const bool LANCI_DELLA_LIBRERIA_VISTI;
+
 // A socket (a descriptor on Linux, a SOCKET on Windows); -1 for none.
 using Presa = std::intptr_t;
 
