@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "engine/utf8_percorsi.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sistema_prova.h"
@@ -644,7 +645,8 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
     scrivi_busta_grande(grande, DIMENSIONE);
     const sfs::path dopo = albero.file("dopo.txt.p7m", busta_piccola());
     const sfs::path uscita = albero.cartella("uscita");
-    scrivi_preferenze(R"({"eula_accepted": true, "out_mode": "fissa", "out_dir": ")" + uscita.string() + "\"}");
+    scrivi_preferenze(
+        nlohmann::json{{"eula_accepted", true}, {"out_mode", "fissa"}, {"out_dir", testo_percorso(uscita)}}.dump());
     ZoMirelApp& app = finestra();
     app._set_files({grande, dopo});
     app._go();
