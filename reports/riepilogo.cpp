@@ -1,12 +1,12 @@
 #include "reports/riepilogo.h"
 
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <set>
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/righe_verifica.h"
 #include "services/forma_leggibile.h"
 
@@ -40,7 +40,10 @@ std::vector<std::string> righe_marche_file(const RigaRisultato& riga, const std:
 }
 
 std::string nome_documento(const std::string& rel) {
-    return _senza_p7m(std::filesystem::path(rel).filename().string());
+    // Cut in the text itself: a path made of it would go through the ANSI
+    // code page on Windows, and would refuse bytes that are not UTF-8.
+    const std::size_t separatore = rel.find_last_of(std::string{'/', SEPARATORE});
+    return _senza_p7m(separatore == std::string::npos ? rel : rel.substr(separatore + 1));
 }
 
 std::string timbro_orario(std::chrono::system_clock::time_point quando) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/utf8_percorsi.h"
 #include "reports/anteprima_fattura.h"
+#include "reports/anteprima_sistema.h"
 #include "reports/limiti_fattura.h"
 #include "tests/reports/cartella_prova.h"
 
@@ -296,7 +298,7 @@ TEST_F(Anteprima, IlTestoDellaFatturaEEscapatoELaPaginaNonHaScript) {
 }
 
 TEST_F(Anteprima, RiuscitaApreIlBrowserSulFileDellaCartellaTemporanea) {
-    const fs::path temp = cartella / "temp con spazio \xC3\xA8";
+    const fs::path temp = cartella / percorso_da_testo("temp con spazio \xC3\xA8");
     fs::create_directories(temp);
     const fs::path xml = scrivi("in/IT01234567890_FPR01.xml", con_spazio_nomi(FATTURA_ORDINARIA, "", ""));
     ServiziFinti finti;
@@ -311,7 +313,8 @@ TEST_F(Anteprima, RiuscitaApreIlBrowserSulFileDellaCartellaTemporanea) {
     ASSERT_TRUE(url.starts_with("file:///")) << url;
     EXPECT_NE(url.find("temp%20con%20spazio%20%C3%A8/"), std::string::npos) << url;
     EXPECT_EQ(url.find_first_of(" \x80\xC3"), std::string::npos) << url;
-    EXPECT_EQ(fs::path(decodifica_percento(url.substr(7))), fs::absolute(anteprima));
+    // The URL's path, "/tmp/..." or "/C:/...", names the file as libxml2's do.
+    EXPECT_EQ(percorso_da_libxml(decodifica_percento(url.substr(7))), fs::absolute(anteprima));
     EXPECT_NE(leggi(anteprima).find("ALFA FORNITURE SRL"), std::string::npos);
     EXPECT_EQ(file_in(temp), std::vector<std::string>{anteprima.filename().string()});
 }

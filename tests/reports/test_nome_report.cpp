@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@ enum class Trovato {
     Vuoto,           // an empty document
     Report,          // a report this program wrote in an earlier run
     ReportWindows,   // the same with CR LF line ends (the same bytes for a PDF)
+    ReportLinux,     // the same with LF line ends
     Collegamento,    // a link to such a report elsewhere
 };
 
@@ -52,6 +56,25 @@ protected:
         return scritto.ok() ? scritto.valore() : fs::path();
     }
 
+    // A text report's lines ended by `fine`, whichever this system writes.
+    static std::string con_fine(const std::string& report, const Formato& formato, std::string_view fine) {
+        if (formato.estensione != std::string(".txt")) return report;
+        std::string testo;
+        for (char c : report) {
+            if (c == '\r') continue;
+            if (c == '\n') testo += fine; else testo += c;
+        }
+        return testo;
+    }
+
+    // MinGW's library makes no symbolic links.
+    bool collegamenti_possibili() {
+        std::error_code errore;
+        fs::create_symlink("altrove", cartella / "collegamento_di_prova", errore);
+        fs::remove(cartella / "collegamento_di_prova");
+        return !errore;
+    }
+
     void metti(const fs::path& file, const Formato& formato, Trovato cosa) {
         std::ofstream uscita;
         if (cosa != Trovato::Collegamento) uscita.open(file, std::ios::binary);
@@ -59,12 +82,8 @@ protected:
             case Trovato::Documento: uscita << "documento"; break;
             case Trovato::Vuoto: break;
             case Trovato::Report: uscita << leggi(report_precedente(formato)); break;
-            case Trovato::ReportWindows:
-                for (char c : leggi(report_precedente(formato))) {
-                    if (c == '\n' && formato.estensione == std::string(".txt")) uscita << '\r';
-                    uscita << c;
-                }
-                break;
+            case Trovato::ReportWindows: uscita << con_fine(leggi(report_precedente(formato)), formato, "\r\n"); break;
+            case Trovato::ReportLinux: uscita << con_fine(leggi(report_precedente(formato)), formato, "\n"); break;
             case Trovato::Collegamento: fs::create_symlink(report_precedente(formato), file); break;
         }
     }
@@ -91,6 +110,7 @@ TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
         {"documento vuoto", {}, {{"ZoMirel_report", Trovato::Vuoto}}, "ZoMirel_report (1)"},
         {"report di un'altra esecuzione", {}, {{"ZoMirel_report", Trovato::Report}}, "ZoMirel_report"},
         {"report scritto su Windows", {}, {{"ZoMirel_report", Trovato::ReportWindows}}, "ZoMirel_report"},
+        {"report scritto su Linux", {}, {{"ZoMirel_report", Trovato::ReportLinux}}, "ZoMirel_report"},
         {"collegamento a un report", {}, {{"ZoMirel_report", Trovato::Collegamento}}, "ZoMirel_report (1)"},
         {"documento, poi un report numerato",
          {},
@@ -101,9 +121,16 @@ TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
          {{"ZoMirel_report (1)", Trovato::Documento}},
          "ZoMirel_report (2)"},
     };
+    const bool collegamenti = collegamenti_possibili();
     for (const Formato& formato : FORMATI) {
         for (const Caso& caso : casi) {
             SCOPED_TRACE(std::string(formato.estensione) + ": " + caso.nome);
+            const bool con_collegamento = std::any_of(caso.preesistenti.begin(), caso.preesistenti.end(),
+                                                      [](const Preesistente& p) { return p.cosa == Trovato::Collegamento; });
+            if (con_collegamento && !collegamenti) {
+                std::cout << "caso saltato, nessun collegamento simbolico su questo sistema: " << caso.nome << "\n";
+                continue;
+            }
             const fs::path radice = cartella / (caso.nome + std::string(formato.estensione));
             fs::create_directories(radice);
             RisultatoEstrazione r;

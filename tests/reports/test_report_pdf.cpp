@@ -12,6 +12,7 @@
 #include "reports/a_capo.h"
 #include "reports/report_pdf.h"
 #include "tests/reports/cartella_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -167,6 +168,14 @@ TEST(SpezzaRighe, BreaksAtSpacesAndSplitsLongWords) {
 
 class ReportPdf : public prova::CartellaProva {
 protected:
+    void SetUp() override {
+        if (!prova::SHELL_POSIX) {
+            GTEST_SKIP() << "i PDF si rileggono con pdftotext e pdftoppm di poppler-utils, "
+                            "che la shell di questo sistema non avvia";
+        }
+        prova::CartellaProva::SetUp();
+    }
+
     RisultatoEstrazione con(std::vector<RigaRisultato> righe) {
         RisultatoEstrazione r;
         for (const RigaRisultato& riga : righe) {

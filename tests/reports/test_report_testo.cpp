@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/piattaforma.h"
 #include "reports/report_testo.h"
 #include "reports/sostituzione_file.h"
 #include "services/utf8.h"
@@ -59,17 +60,6 @@ std::chrono::system_clock::time_point ora_fissa() {
     locale.tm_sec = 4;
     locale.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&locale));
-}
-
-// The lines of a golden text, each ended by the platform's terminator.
-std::string con_fine_riga(std::string testo) {
-#ifdef _WIN32
-    std::string convertito;
-    for (char c : testo) convertito += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return convertito;
-#else
-    return testo;
-#endif
 }
 
 const std::string INTESTAZIONE =
@@ -448,7 +438,7 @@ TEST_F(ReportTesto, UnusualNamesShowInTheirReadableForm) {
         ASSERT_TRUE(scritto.ok()) << scritto.errore();
         const std::string testo = leggi(scritto.valore());
         for (const std::string& attesa : caso.righe_attese) {
-            EXPECT_NE(testo.find("\n" + attesa + "\n"), std::string::npos) << testo;
+            EXPECT_NE(testo.find(con_fine_riga("\n" + attesa + "\n")), std::string::npos) << testo;
         }
         EXPECT_TRUE(servizi::e_utf8(testo));
         for (char c : testo) {

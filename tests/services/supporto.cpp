@@ -1,11 +1,12 @@
 #include "tests/services/supporto.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
+#include "engine/piattaforma.h"
 #include "services/home.h"
 #include "services/log.h"
 #include "tests/support/home_temporanea.h"
@@ -34,10 +35,12 @@ void scrivi(const std::filesystem::path& file, std::string_view contenuto) {
 void svuota_home() { svuota(home_temporanea); }
 
 std::vector<std::string> righe_del_log() {
-    std::istringstream testo(leggi(LOG_PATH()));
+    const std::string testo = leggi(LOG_PATH());
     std::vector<std::string> righe;
-    for (std::string riga; std::getline(testo, riga);) {
-        righe.push_back(riga);
+    for (std::size_t inizio = 0; inizio < testo.size();) {
+        const std::size_t fine = std::min(testo.find(FINE_RIGA, inizio), testo.size());
+        righe.push_back(testo.substr(inizio, fine - inizio));
+        inizio = fine + FINE_RIGA.size();
     }
     return righe;
 }

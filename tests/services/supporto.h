@@ -16,7 +16,7 @@ void scrivi(const std::filesystem::path& file, std::string_view contenuto);
 // Empties the temporary home folder, for tests that need a clean start.
 void svuota_home();
 
-// The lines of the log file, without their line ends.
+// The lines of the log file, split at the platform's line terminator.
 std::vector<std::string> righe_del_log();
 
 // Sets an environment variable for the life of the object, then restores it.

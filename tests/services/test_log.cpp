@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/piattaforma.h"
 #include "services/errore_ui.h"
 #include "services/log.h"
 #include "tests/services/supporto.h"
@@ -86,9 +87,9 @@ TEST_F(Log_, LaPrimaVoceCreaIlFileConDataEOraLocali) {
 
     const std::string testo = leggi(LOG_PATH());
     ASSERT_FALSE(testo.empty());
-    EXPECT_EQ(testo.back(), '\n');
+    EXPECT_TRUE(testo.ends_with(FINE_RIGA)) << testo;
     std::smatch parti;
-    const std::string riga = testo.substr(0, testo.size() - 1);
+    const std::string riga = testo.substr(0, testo.size() - FINE_RIGA.size());
     ASSERT_TRUE(std::regex_match(riga, parti, VOCE)) << testo;
     EXPECT_EQ(parti[7], "Avvio ZoMirel v1.6.4");
 
@@ -118,7 +119,7 @@ TEST_F(Log_, OltreCinquecentomilaByteIlFileVieneSvuotatoPrimaDellaVoce) {
         const std::string testo = leggi(LOG_PATH());
         const std::string voce = caso.svuotato ? testo : testo.substr(std::min(testo.size(), vecchio.size()));
         EXPECT_EQ(testo.size(), (caso.svuotato ? 0 : caso.dimensione) + voce.size());
-        EXPECT_TRUE(std::regex_match(voce, std::regex(R"(\[[^\]]+\] nuova voce\n)"))) << voce;
+        EXPECT_TRUE(std::regex_match(voce, std::regex(R"(\[[^\]]+\] nuova voce)" + std::string(FINE_RIGA)))) << voce;
     }
 }
 
@@ -141,7 +142,10 @@ TEST_F(Log_, MessaggiSuPiuRigheEInUTF8SiScrivonoComeSono) {
     EXPECT_TRUE(std::regex_match(righe[1], std::regex(R"(\[[^\]]+\] Errore UI: prima riga)")));
     EXPECT_EQ(righe[2], "  seconda riga");
     EXPECT_EQ(righe[3], "  terza riga");
-    EXPECT_EQ(leggi(LOG_PATH()).find('\r'), std::string::npos);
+    // Every line end, the message's own ones too, is the platform's.
+    for (const std::string& riga : righe) {
+        EXPECT_EQ(riga.find_first_of("\r\n"), std::string::npos) << riga;
+    }
 }
 
 // A name with a line break or a terminal's escape sequence stays inside
@@ -222,6 +226,9 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
 }
 
 TEST_F(Log_, ErroreUiDellaLibreriaStandardParteDaDoveLaLibreriaLoLancia) {
+    if (!prova::LANCI_DELLA_LIBRERIA_VISTI) {
+        GTEST_SKIP() << "la libreria C++ di questo sistema lancia senza passare dal programma";
+    }
     const std::string testo = prova::unite(prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); }));
     EXPECT_TRUE(testo.starts_with("Errore UI: std::out_of_range: ")) << testo;
     // The innermost call is the library's own, which threw.

@@ -24,6 +24,15 @@ std::time_t come_utc(std::tm& ora);
 // The variable the program takes its home folder from.
 extern const char* const VARIABILE_HOME;
 
+// Whether popen runs a POSIX shell that finds the system's own programs,
+// such as the PDF readers of poppler-utils.
+extern const bool SHELL_POSIX;
+
+// Whether the program sees the throws made inside the C++ library itself:
+// it does where the library's calls to __cxa_throw go through the symbol
+// table, not where the library is a DLL that calls its own.
+extern const bool LANCI_DELLA_LIBRERIA_VISTI;
+
 // A socket (a descriptor on Linux, a SOCKET on Windows); -1 for none.
 using Presa = std::intptr_t;
 
@@ -46,5 +55,22 @@ long ricevi_byte(Presa connessione, char* dati, std::size_t quanti);
 long invia_byte(Presa connessione, const char* dati, std::size_t quanti);
 
 void chiudi_presa(Presa presa);
+
+// While it lives, no file of the process grows past `byte`: a write beyond
+// fails instead of ending the process. Not `attivo()` where the system has
+// no such limit for a process (Windows).
+class LimiteDeiFile {
+public:
+    explicit LimiteDeiFile(std::uintmax_t byte);
+    ~LimiteDeiFile();
+    LimiteDeiFile(const LimiteDeiFile&) = delete;
+    LimiteDeiFile& operator=(const LimiteDeiFile&) = delete;
+    bool attivo() const { return attivo_; }
+
+private:
+    bool attivo_ = false;
+    std::uintmax_t prima_ = 0;
+    void (*segnale_)(int) = nullptr;
+};
 
 }  // namespace zomirel::prova

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 namespace zomirel::prova {
 
 const char* const VARIABILE_HOME = "HOME";
+const bool SHELL_POSIX = true;
+const bool LANCI_DELLA_LIBRERIA_VISTI = true;
 
 std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso) {
     std::string modello = (std::filesystem::temp_directory_path() / prefisso).string() + "XXXXXX";
@@ -80,6 +83,22 @@ long invia_byte(Presa connessione, const char* dati, std::size_t quanti) {
 
 void chiudi_presa(Presa presa) {
     close(static_cast<int>(presa));
+}
+
+LimiteDeiFile::LimiteDeiFile(std::uintmax_t byte) : segnale_(std::signal(SIGXFSZ, SIG_IGN)) {
+    rlimit limite{};
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    prima_ = limite.rlim_cur;
+    limite.rlim_cur = byte;
+    attivo_ = ::setrlimit(RLIMIT_FSIZE, &limite) == 0;
+}
+
+LimiteDeiFile::~LimiteDeiFile() {
+    rlimit limite{};
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = prima_;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    std::signal(SIGXFSZ, segnale_);
 }
 
 }  // namespace zomirel::prova

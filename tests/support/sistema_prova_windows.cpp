@@ -29,6 +29,11 @@ std::wstring larga(const std::string& testo) {
 }  // namespace
 
 const char* const VARIABILE_HOME = "USERPROFILE";
+// popen runs cmd.exe; poppler-utils are not among its programs (under Wine
+// they are the Linux ones, which cmd.exe cannot start).
+const bool SHELL_POSIX = false;
+// libstdc++-6.dll calls its own __cxa_throw, past the program's.
+const bool LANCI_DELLA_LIBRERIA_VISTI = false;
 
 std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso) {
     std::random_device caso;
@@ -101,5 +106,11 @@ long invia_byte(Presa connessione, const char* dati, std::size_t quanti) {
 void chiudi_presa(Presa presa) {
     closesocket(static_cast<SOCKET>(presa));
 }
+
+// Windows limits a file's size only through a job's or a disk's quota,
+// neither of which a test can set on its own process.
+LimiteDeiFile::LimiteDeiFile(std::uintmax_t) {}
+
+LimiteDeiFile::~LimiteDeiFile() = default;
 
 }  // namespace zomirel::prova

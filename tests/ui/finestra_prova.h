@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +23,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "engine/piattaforma.h"
 #include "services/home.h"
 #include "services/log.h"
 #include "tests/support/home_temporanea.h"
@@ -62,11 +62,14 @@ inline void scrivi(const std::filesystem::path& file, std::string_view contenuto
     uscita.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
 }
 
-// The messages of the log, without their dates.
+// The messages of the log, split at the platform's line end, without their dates.
 inline std::vector<std::string> messaggi_del_log() {
-    std::istringstream testo(leggi(LOG_PATH()));
+    const std::string testo = leggi(LOG_PATH());
     std::vector<std::string> messaggi;
-    for (std::string riga; std::getline(testo, riga);) {
+    for (std::size_t inizio = 0; inizio < testo.size();) {
+        const std::size_t fine = std::min(testo.find(FINE_RIGA, inizio), testo.size());
+        const std::string riga = testo.substr(inizio, fine - inizio);
+        inizio = fine + FINE_RIGA.size();
         const auto fine_data = riga.starts_with('[') ? riga.find("] ") : std::string::npos;
         messaggi.push_back(fine_data == std::string::npos ? riga : riga.substr(fine_data + 2));
     }

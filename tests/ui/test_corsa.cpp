@@ -1,10 +1,7 @@
 // The extraction run through the window: start, progress, cancel, the
 // output-folder rule, the finishing actions, the result and error views,
 // their buttons, and closing the window during a run.
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +20,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "engine/utf8_percorsi.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/ui/finestra_prova.h"
 #include "ui/tema.h"
 #include "ui/vista_risultato.h"
@@ -311,28 +310,6 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
-// While it lives, no file of the process grows past `byte`: a write beyond
-// fails (EFBIG) instead of ending the process.
-class LimiteDeiFile {
-public:
-    explicit LimiteDeiFile(rlim_t byte) : segnale_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &prima_);
-        rlimit limite = prima_;
-        limite.rlim_cur = byte;
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeiFile() {
-        ::setrlimit(RLIMIT_FSIZE, &prima_);
-        std::signal(SIGXFSZ, segnale_);
-    }
-    LimiteDeiFile(const LimiteDeiFile&) = delete;
-    LimiteDeiFile& operator=(const LimiteDeiFile&) = delete;
-
-private:
-    rlimit prima_{};
-    void (*segnale_)(int);
-};
-
 TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
     Albero albero;
     albero.file("a.txt.p7m", busta_piccola());
@@ -348,6 +325,9 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
         // A disk that takes 1 KiB per file: the PDF (about 1.3 KiB) cannot
         // be written, the text report and the log line (a few hundred bytes) can.
         LimiteDeiFile limite(1024);
+        if (!limite.attivo()) {
+            GTEST_SKIP() << "il sistema non limita la dimensione dei file di un processo";
+        }
         pulsanti_di(app.btn_row).back()->click();
     }
 
@@ -761,7 +741,8 @@ TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
     scrivi_busta_grande(grande, DIMENSIONE);
     const sfs::path dopo = albero.file("dopo.txt.p7m", busta_piccola());
     const sfs::path uscita = albero.cartella("uscita");
-    scrivi_preferenze(R"({"eula_accepted": true, "out_mode": "fissa", "out_dir": ")" + uscita.string() + "\"}");
+    scrivi_preferenze(
+        nlohmann::json{{"eula_accepted", true}, {"out_mode", "fissa"}, {"out_dir", testo_percorso(uscita)}}.dump());
     ZoMirelApp& app = finestra();
     app._set_files({grande, dopo});
     app._go();
