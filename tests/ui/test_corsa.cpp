@@ -438,7 +438,9 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
                 EXPECT_TRUE(suggerimento.isEmpty());
                 continue;
             }
-            if (nome == "markup.txt") EXPECT_TRUE(suggerimento.contains(QStringLiteral("&lt;b&gt;Eva&lt;/b&gt;")));
+            if (nome == "markup.txt") {
+                EXPECT_TRUE(suggerimento.contains(QStringLiteral("&lt;b&gt;Eva&lt;/b&gt;")));
+            }
             // One paragraph, its lines kept, the text escaped.
             EXPECT_TRUE(suggerimento.startsWith(QStringLiteral("<p style='white-space:pre'>"))) << suggerimento.toStdString();
             suggerimento.remove(QRegularExpression(QStringLiteral("^<p[^>]*>|</p>$")));
