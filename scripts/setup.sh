@@ -21,6 +21,8 @@ PACKAGES=(
   poppler-utils
   clang-14 libclang-rt-14-dev
   dbus
+  # The code's layout (.clang-format), checked by scripts/formato.sh.
+  clang-format
 )
 
 source scripts/pacchetti.sh
