@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the normal build, then
+# Sets everything up and runs the whole test suite: the include rules of the
+# folders, the normal build, then
 # every test but the window's again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short fuzzing pass.
 # Usage: scripts/test.sh [CORPUS_DIR]   (the folder of real signed files, optional)
@@ -10,6 +11,8 @@ if [ $# -gt 0 ]; then
   export ZOMIREL_CORPUS
 fi
 jobs="$(nproc)"
+
+bash scripts/inclusioni.sh
 
 bash scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
