@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite: the include rules of the
-# folders, the normal build, then
-# every test but the window's again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short fuzzing pass.
+# folders, the normal build, then every test but the window's again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing pass.
 # Usage: scripts/test.sh [CORPUS_DIR]   (the folder of real signed files, optional)
 set -euo pipefail
 cd "$(dirname "$0")/.."
