@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 # include: a folder ending in "/", one header, or "engine/*.h" for the
 # engine's headers that need none of its object code (no .cpp of their own,
 # and including only such headers), which a library that does not link the
-# engine can still use. "qt" lets the folder include the toolkit, "qtcore"
-# only its core (no widgets, no painting).
+# engine can still use. "qt" lets the folder include the toolkit. The
+# window's rooms include only those before them in the list.
 REGOLE=(
   "engine/              engine/"
   "services/            services/ engine/*.h"
@@ -23,7 +23,11 @@ REGOLE=(
   "reports/             reports/ engine/ services/utf8.h services/forma_leggibile.h"
   "cli/                 cli/ engine/ reports/ services/"
   "ui/                  ui/ engine/ reports/ services/ qt"
-  "ui/contenuti/        ui/contenuti/ engine/ services/ qtcore"
+  "ui/contenuti/        ui/contenuti/ engine/*.h"
+  "ui/aspetto/          ui/contenuti/ ui/aspetto/ engine/ reports/ services/ qt"
+  "ui/widget/           ui/contenuti/ ui/aspetto/ ui/widget/ engine/ reports/ services/ qt"
+  "ui/dialoghi/         ui/contenuti/ ui/aspetto/ ui/widget/ ui/dialoghi/ engine/ reports/ services/ qt"
+  "ui/finestra/         ui/ engine/ reports/ services/ qt"
   "bench/               bench/ engine/ reports/ services/ ui/ qt"
   "tests/               tests/ engine/ reports/ services/ ui/ cli/ qt"
 )
@@ -65,13 +69,6 @@ ammesso() {
   return 1
 }
 
-# The toolkit's core headers, to tell them from the others.
-QTCORE="$(compgen -G '/usr/include/*/qt6/QtCore' | head -n 1)"
-qt_ammesso() {
-  [[ " $2 " == *" qt "* ]] && return 0
-  [[ " $2 " == *" qtcore "* ]] && { [ -z "$QTCORE" ] || [ -e "$QTCORE/${1:1:-1}" ]; }
-}
-
 errori=0
 while IFS= read -r file; do
   ammessi="$(regola_di "$file")"
@@ -80,7 +77,7 @@ while IFS= read -r file; do
   # handle types of engine/<system>/): they cross no floor.
   while IFS=: read -r riga incluso; do
     if [[ "$incluso" == \<Q* ]]; then
-      qt_ammesso "$incluso" "$ammessi" && continue
+      [[ " $ammessi " == *" qt "* ]] && continue
     elif [[ "$incluso" != */* ]] || ammesso "$incluso" "$ammessi"; then
       continue
     fi
