@@ -39,6 +39,13 @@ else
   fi
 fi
 
+# git-clang-format 14 skips files whose names hold a space; the program's
+# files have none, and a change that brings one is refused here.
+if git diff --name-only --diff-filter=ACMR "$base" -- '*.c' '*.cpp' '*.h' | grep ' '; then
+  echo "formato: i file sopra hanno uno spazio nel nome e non si possono controllare: rinominarli"
+  exit 1
+fi
+
 # git-clang-format 14 exits with 0 whether or not it has corrections: they
 # are told apart by the diff it prints.
 correzioni="$(git clang-format --binary clang-format --style file --extensions c,cpp,h --diff "$base" --)" || {

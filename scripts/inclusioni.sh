@@ -69,6 +69,16 @@ ammesso() {
   return 1
 }
 
+# The C and C++ files of the tree: git's list (new files too), or, outside
+# a clone, those under the program's folders.
+sorgenti() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h'
+  else
+    find engine reports services ui cli bench tests -name '*.c' -o -name '*.cpp' -o -name '*.h'
+  fi
+}
+
 errori=0
 while IFS= read -r file; do
   ammessi="$(regola_di "$file")"
@@ -85,7 +95,7 @@ while IFS= read -r file; do
     errori=1
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+("[^"]+"|<Q[^>]*>)' "$file" |
            sed -E 's/^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]+("([^"]+)"|(<Q[^>]*>)).*/\1:\3\4/')
-done < <(git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h')
+done < <(sorgenti)
 
 if [ "$errori" -ne 0 ]; then
   echo "inclusioni: le righe sopra includono ciò che la loro cartella non può usare (ARCHITECTURE.md)"
