@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/finestra.h"
+#include "ui/finestra/finestra.h"
 
 extern char** environ;
 

@@ -29,9 +29,9 @@
 #include "tests/support/home_temporanea.h"
 #include "tests/support/porta_chiusa.h"
 #include "services/preferenze.h"
-#include "ui/finestra.h"
-#include "ui/stile.h"
-#include "ui/testi.h"
+#include "ui/finestra/finestra.h"
+#include "ui/aspetto/stile.h"
+#include "ui/contenuti/testi.h"
 
 // Readable values in the failure messages.
 inline void PrintTo(const QColor& colore, std::ostream* uscita) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/widget_etichette.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {

@@ -25,8 +25,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sistema_prova.h"
 #include "tests/ui/finestra_prova.h"
-#include "ui/tema.h"
-#include "ui/vista_risultato.h"
+#include "ui/aspetto/tema.h"
+#include "ui/finestra/vista_risultato.h"
 
 namespace zomirel::prova {
 namespace {

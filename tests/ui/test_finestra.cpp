@@ -14,10 +14,10 @@
 
 #include "services/impostazioni_build.h"
 #include "tests/ui/finestra_prova.h"
-#include "ui/applicazione.h"
-#include "ui/tema.h"
-#include "ui/widget_etichette.h"
-#include "ui/widget_segmenti.h"
+#include "ui/finestra/applicazione.h"
+#include "ui/aspetto/tema.h"
+#include "ui/widget/widget_etichette.h"
+#include "ui/widget/widget_segmenti.h"
 
 namespace zomirel::prova {
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_impostazioni.h"
-#include "ui/widget_interruttore.h"
+#include "ui/dialoghi/dialogo_impostazioni.h"
+#include "ui/widget/widget_interruttore.h"
 
 namespace zomirel::prova {
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_recenti.h"
-#include "ui/recenti.h"
+#include "ui/dialoghi/dialogo_recenti.h"
+#include "ui/contenuti/recenti.h"
 
 namespace zomirel::prova {
 namespace {

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/tema.h"
-#include "ui/widget_etichette.h"
+#include "ui/aspetto/tema.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {

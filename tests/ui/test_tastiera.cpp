@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/widget_etichette.h"
-#include "ui/widget_segmenti.h"
+#include "ui/widget/widget_etichette.h"
+#include "ui/widget/widget_segmenti.h"
 
 namespace zomirel::prova {
 namespace {

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_novita.h"
-#include "ui/dialogo_termini.h"
-#include "ui/termini.h"
-#include "ui/widget_etichette.h"
+#include "ui/dialoghi/dialogo_novita.h"
+#include "ui/dialoghi/dialogo_termini.h"
+#include "ui/contenuti/termini.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {
