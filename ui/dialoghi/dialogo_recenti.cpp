@@ -3,7 +3,7 @@
 #include <QScrollArea>
 #include <QSizePolicy>
 
-#include "ui/finestra/accessibilita.h"
+#include "ui/contenuti/testi_accessibili.h"
 #include "ui/widget/costruttori.h"
 #include "ui/widget/impaginazione.h"
 #include "ui/contenuti/testi.h"
