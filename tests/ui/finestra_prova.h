@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -163,6 +164,22 @@ inline nlohmann::ordered_json preferenze_salvate() {
         return nullptr;
     }
     return nlohmann::ordered_json::parse(leggi(PREFS_PATH()));
+}
+
+// The window's widget that the layout named `nome` (after the member that
+// holds it), as a `W`; the test fails when there is none.
+template <typename W = QWidget>
+W* widget_di(const QWidget& finestra, const QString& nome) {
+    W* trovato = finestra.findChild<W*>(nome);
+    if (trovato == nullptr) {
+        ADD_FAILURE() << "the window has no widget " << nome.toStdString();
+    }
+    return trovato;
+}
+
+// The palette button at `indice`.
+inline QPushButton* pulsante_accento(const QWidget& finestra, int indice) {
+    return widget_di<QPushButton>(finestra, QStringLiteral("accento_%1").arg(indice));
 }
 
 // The window's open dialog of kind `D`, or null; a closed one is gone by

@@ -31,7 +31,7 @@ protected:
             return scelta;
         };
         ZoMirelApp& app = finestra(std::move(opzioni));
-        app.btn_set->click();
+        widget_di<QPushButton>(app, "btn_set")->click();
         return dialogo_aperto<DialogoImpostazioni>(app);
     }
 

@@ -10,8 +10,6 @@
 #include <utility>
 
 #include <QCloseEvent>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "engine/estrazione.h"
@@ -19,6 +17,7 @@
 #include "services/preferenze.h"
 #include "ui/finestra/finestra.h"
 #include "ui/finestra/posta.h"
+#include "ui/finestra/vista_avanzamento.h"
 #include "ui/aspetto/stile.h"
 #include "ui/contenuti/testi.h"
 #include "ui/finestra/vista_risultato.h"
@@ -139,18 +138,8 @@ void ZoMirelApp::_blocca_controlli(bool blocca) {
 
 void ZoMirelApp::_show_progress() {
     _clear_status();
-    prog->setValue(0);
-    lbl_pct->setText(QStringLiteral("0%"));
-    lbl_fn->setText(QString());
-    btn_cancel->setEnabled(true);
-    btn_cancel->setText(qs(L("cancel")));
+    pf->azzera(qs(L("cancel")));
     pf->show();
-}
-
-void ZoMirelApp::_mostra_passo(const PassoAvanzamento& passo) {
-    prog->setValue(static_cast<int>(passo.frazione * prog->maximum()));
-    lbl_pct->setText(QString::number(passo.percento) + QLatin1Char('%'));
-    lbl_fn->setText(passo.nome);
 }
 
 void ZoMirelApp::_work(const ParametriCorsa& parametri) {
@@ -161,7 +150,7 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
         const OpzioniEstrazione opzioni{
             .progress_callback =
                 [this](std::size_t i, std::size_t totale, const std::string& rel) {
-                    _posta->invia([this, passo = passo_avanzamento(i, totale, rel)] { _mostra_passo(passo); });
+                    _posta->invia([this, passo = passo_avanzamento(i, totale, rel)] { pf->mostra_passo(passo); });
                 },
             .cancel_event = parametri.cancel_event,
             .out_dir = parametri.out_dir,
@@ -215,8 +204,7 @@ void ZoMirelApp::_annulla() {
     if (_cancel_event) {
         _cancel_event->store(true);
     }
-    btn_cancel->setEnabled(false);
-    lbl_fn->setText(qs(L("annullato")));
+    pf->annullata(qs(L("annullato")));
 }
 
 void ZoMirelApp::_fine_elaborazione() {

@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QLayout>
 #include <QPalette>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +26,7 @@
 #include "ui/aspetto/tema.h"
 #include "ui/contenuti/testi.h"
 #include "ui/finestra/traduzioni.h"
+#include "ui/finestra/vista_avanzamento.h"
 #include "ui/finestra/vista_risultato.h"
 #include "ui/widget/widget_etichette.h"
 #include "ui/widget/widget_segmenti.h"
@@ -176,7 +176,7 @@ void ZoMirelApp::_lang_apply() {
     btn_dir->setText(qs(L("pick_dir")));
     btn_clear->setText(qs(L("pulisci")));
     btn_go->setText(qs(L(_elaborando ? "busy" : "go")));
-    btn_cancel->setText(qs(L("cancel")));
+    pf->traduci(qs(L("cancel")));
     _aggiorna_recenti_ui();
     if (_mode == "files" && _sel_files.size() > 1) {
         lbl_path->setText(qs(con_numero(L("sel_files"), static_cast<long long>(_sel_files.size()))));
@@ -221,11 +221,8 @@ void ZoMirelApp::_set_accent(int indice) {
 }
 
 void ZoMirelApp::_colora_accento() {
-    colora_testo(lbl_pct, _accent);
+    pf->colora(_accent);
     colora_testo(lbl_preview, _accent);
-    prog->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 4px; }"
-                                       " QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
-                            .arg(qs(PROG_BG.chiaro), qs(_accent)));
     seg_lang->imposta_colori_scelti(_accent, _accent_h);
     colora_anello(this, colore(_accent));
     applica_aspetto(btn_file, {.sfondo = _accent, .hover = _accent_h, .raggio = 10, .spento_vuoto = true});

@@ -34,7 +34,6 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -47,6 +46,7 @@ class EtichettaAvvolta;
 class EtichettaCliccabile;
 class Posta;
 class SelettoreSegmentato;
+class VistaAvanzamento;
 class VistaRisultato;
 
 // The window is never lower than this, nor than its widgets need.
@@ -206,7 +206,6 @@ public:
     LinguaCorrente _lang;
     int _accent_idx = 0;
     std::string_view _accent, _accent_h;
-    std::map<int, QPushButton*> _color_btns;
     std::optional<std::string> _mode;
     std::optional<std::filesystem::path> _sel_dir;
     std::vector<std::filesystem::path> _sel_files;
@@ -223,18 +222,25 @@ public:
     QPointer<DialogoRecenti> _rec_dlg;
     QPointer<DialogoTermini> _eula_dlg;
 
-    // --- widgets ---
+protected:
+    // After each change of the widgets' sizes, the window's minimum height
+    // follows what they need (layout.cpp).
+    bool event(QEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    // During a run: cancels it and closes once the file in progress is done.
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    // --- widgets, each named after its member (objectName) ---
+    // The palette buttons by index.
+    std::map<int, QPushButton*> _color_btns;
     SelettoreSegmentato* seg_lang = nullptr;
     QPushButton* btn_set = nullptr;
     EtichettaCliccabile* lbl_brand = nullptr;
     EtichettaCliccabile* lbl_terms = nullptr;
     EtichettaCliccabile* lbl_sugg = nullptr;
     QFrame* status_card = nullptr;
-    QWidget* pf = nullptr;
-    QLabel* lbl_pct = nullptr;
-    QPushButton* btn_cancel = nullptr;
-    QProgressBar* prog = nullptr;
-    QLabel* lbl_fn = nullptr;
+    VistaAvanzamento* pf = nullptr;
     QWidget* rf = nullptr;
     QLabel* lbl_res = nullptr;
     QWidget* btn_row = nullptr;
@@ -257,15 +263,6 @@ public:
     QPushButton* btn_go = nullptr;
     QFrame* sel_card = nullptr;
 
-protected:
-    // After each change of the widgets' sizes, the window's minimum height
-    // follows what they need (layout.cpp).
-    bool event(QEvent* evento) override;
-    bool eventFilter(QObject* oggetto, QEvent* evento) override;
-    // During a run: cancels it and closes once the file in progress is done.
-    void closeEvent(QCloseEvent* evento) override;
-
-private:
     // --- layout (layout.cpp) ---
     void _build();
     QWidget* _build_footer();
@@ -294,8 +291,6 @@ private:
     // The output folder of a run from `out_mode`: "" for the engine's
     // default, nothing when the user cancelled the picker.
     std::optional<std::string> _cartella_uscita();
-    // The progress step of one file, on the UI thread.
-    void _mostra_passo(const PassoAvanzamento& passo);
     // The finishing actions of a batch that was not cancelled (worker thread).
     void _azioni_finali(const RisultatoEstrazione& risultato);
     // Cancels a run still under way and waits for its thread to return.

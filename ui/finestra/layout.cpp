@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizePolicy>
@@ -19,6 +18,7 @@
 #include "services/log.h"
 #include "ui/widget/costruttori.h"
 #include "ui/finestra/finestra.h"
+#include "ui/finestra/vista_avanzamento.h"
 #include "ui/widget/impaginazione.h"
 #include "ui/aspetto/stile.h"
 #include "ui/aspetto/tema.h"
@@ -53,6 +53,8 @@ public:
 }  // namespace
 
 void ZoMirelApp::_build() {
+    // Each widget held by a member is named after it (objectName), by which
+    // the tests and the driver of the shipped program find it.
     // Top to bottom: main area, status card, footer. None is ever drawn
     // lower than it needs: on a low window the documents list gives way
     // first, then the window's minimum height grows (ZoMirelApp::event).
@@ -80,6 +82,7 @@ QWidget* ZoMirelApp::_build_footer() {
     auto* ctrl = new QWidget;
     auto* riga_ctrl = riga_nuda(ctrl);
     seg_lang = new SelettoreSegmentato({QStringLiteral("IT"), QStringLiteral("EN")}, 72, 26);
+    seg_lang->setObjectName(QStringLiteral("seg_lang"));
     seg_lang->setFont(font_px(11));
     connect(seg_lang, &SelettoreSegmentato::comando, this, &ZoMirelApp::_on_lang);
     affianca(riga_ctrl, seg_lang, 0, 12);
@@ -94,6 +97,7 @@ QWidget* ZoMirelApp::_build_footer() {
     }
     affianca(riga_ctrl, pal);
     btn_set = pulsante(30, 26, 15);
+    btn_set->setObjectName(QStringLiteral("btn_set"));
     btn_set->setText(QStringLiteral("\u2699"));
     applica_aspetto(btn_set, {.sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = TXT.chiaro, .raggio = 8});
     connect(btn_set, &QPushButton::clicked, this, &ZoMirelApp::_open_settings);
@@ -103,11 +107,14 @@ QWidget* ZoMirelApp::_build_footer() {
     auto* footer_row = new QWidget;
     auto* riga_piede = riga_nuda(footer_row);
     lbl_brand = collegamento(false);
+    lbl_brand->setObjectName(QStringLiteral("lbl_brand"));
     connect(lbl_brand, &EtichettaCliccabile::cliccata, this,
             [this] { _opzioni.scrivania.apri_indirizzo(std::string(SITE_URL)); });
     lbl_terms = collegamento(true);
+    lbl_terms->setObjectName(QStringLiteral("lbl_terms"));
     connect(lbl_terms, &EtichettaCliccabile::cliccata, this, [this] { _show_eula(false); });
     lbl_sugg = collegamento(true);
+    lbl_sugg->setObjectName(QStringLiteral("lbl_sugg"));
     connect(lbl_sugg, &EtichettaCliccabile::cliccata, this, [this] {
         _opzioni.scrivania.apri_indirizzo("mailto:" + std::string(CONTACT_EMAIL) + "?subject=Suggerimento%20ZoMirel");
     });
@@ -127,38 +134,23 @@ QFrame* ZoMirelApp::_build_status_card() {
     applica_riquadro(status_card, "status_card", CARD.chiaro, 20, 1, CARD_B.chiaro);
     auto* colonna = colonna_nuda(status_card);
 
-    pf = new QWidget;
-    auto* colonna_pf = colonna_nuda(pf);
-    auto* prow = new QWidget;
-    auto* riga_p = riga_nuda(prow);
-    lbl_pct = etichetta(22, true, _accent, QStringLiteral("0%"));
-    affianca(riga_p, lbl_pct);
-    riga_p->addStretch(1);
-    btn_cancel = pulsante(92, 28, 12);
-    applica_aspetto(btn_cancel, {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10});
-    connect(btn_cancel, &QPushButton::clicked, this, &ZoMirelApp::_annulla);
-    affianca(riga_p, btn_cancel);
-    impila(colonna_pf, prow, {.mx0 = 18, .mx1 = 18, .my0 = 14, .my1 = 2, .ancora = Ancora::riempi});
-    prog = new QProgressBar;
-    prog->setFixedHeight(8);
-    prog->setTextVisible(false);
-    prog->setRange(0, 1000);
-    prog->setValue(0);
-    impila(colonna_pf, prog, {.mx0 = 18, .mx1 = 18, .my0 = 0, .my1 = 4, .ancora = Ancora::riempi});
-    lbl_fn = etichetta(10, false, MUTED.chiaro);
-    impila(colonna_pf, lbl_fn, {.mx0 = 18, .mx1 = 18, .my0 = 0, .my1 = 14, .ancora = Ancora::sinistra});
+    pf = new VistaAvanzamento(_accent);
+    connect(pf, &VistaAvanzamento::annulla, this, &ZoMirelApp::_annulla);
     pf->hide();
     impila(colonna, pf, {.ancora = Ancora::riempi});
 
     rf = new QWidget;
+    rf->setObjectName(QStringLiteral("rf"));
     auto* colonna_rf = colonna_nuda(rf);
     // A message of any length shows whole: its lines break within the card,
     // inside a long path if need be, and the card grows with them.
     lbl_res = new EtichettaAvvolta(0, Qt::AlignLeft);
+    lbl_res->setObjectName(QStringLiteral("lbl_res"));
     lbl_res->setFont(font_px(13));
     colora_testo(lbl_res, TXT.chiaro);
     impila(colonna_rf, lbl_res, {.mx0 = 18, .mx1 = 18, .my0 = 14, .my1 = 6, .ancora = Ancora::riempi});
     btn_row = new QWidget;
+    btn_row->setObjectName(QStringLiteral("btn_row"));
     riga_nuda(btn_row);
     impila(colonna_rf, btn_row, {.mx0 = 18, .mx1 = 18, .my0 = 0, .my1 = 8, .ancora = Ancora::sinistra});
     docs_list = new ElencoDocumenti;
@@ -180,6 +172,7 @@ QFrame* ZoMirelApp::_build_status_card() {
     impila(colonna, rf, {.ancora = Ancora::riempi});
 
     lbl_idle = etichetta(12, false, MUTED.chiaro, QStringLiteral("\u2014"));
+    lbl_idle->setObjectName(QStringLiteral("lbl_idle"));
     impila(colonna, lbl_idle, {.my0 = 14, .my1 = 14});
     return status_card;
 }
@@ -190,6 +183,7 @@ QWidget* ZoMirelApp::_build_main() {
     impila(colonna, _build_header(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
     impila(colonna, _build_sel_card(), {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 0, .ancora = Ancora::riempi});
     btn_go = pulsante(0, 48, 16, true);
+    btn_go->setObjectName(QStringLiteral("btn_go"));
     btn_go->setEnabled(false);
     connect(btn_go, &QPushButton::clicked, this, &ZoMirelApp::_go);
     impila(colonna, btn_go, {.mx0 = 24, .mx1 = 24, .my0 = 16, .my1 = 6, .ancora = Ancora::riempi});
@@ -206,11 +200,13 @@ QWidget* ZoMirelApp::_build_header() {
     auto* title_row = new QWidget;
     auto* riga_titolo = riga_nuda(title_row);
     lbl_logo = etichetta(FONT_PREDEFINITO, false, TXT.chiaro);
+    lbl_logo->setObjectName(QStringLiteral("lbl_logo"));
     _logo_ctk_img = _make_logo_image(colore(_accent), 30, 33);
     _mostra_immagine(lbl_logo, _logo_ctk_img);
     affianca(riga_titolo, lbl_logo);
     impila(colonna_sx, title_row, {.ancora = Ancora::sinistra});
     lbl_sub = etichetta(12, false, MUTED.chiaro);
+    lbl_sub->setObjectName(QStringLiteral("lbl_sub"));
     impila(colonna_sx, lbl_sub, {.my0 = 2, .my1 = 6, .ancora = Ancora::sinistra});
     affianca(riga, hleft, 0, 0, Qt::AlignTop);
     riga->addStretch(1);
@@ -225,6 +221,7 @@ QWidget* ZoMirelApp::_build_header() {
         impila(colonna_dx, logo_app, {.ancora = Ancora::destra});
     }
     btn_update = pulsante(0, 22, 10, true);
+    btn_update->setObjectName(QStringLiteral("btn_update"));
     applica_aspetto(btn_update, {.sfondo = "#7B5CF5",
                                  .hover = "#6347E0",
                                  .testo = "#FFFFFF",
@@ -244,6 +241,7 @@ QFrame* ZoMirelApp::_build_sel_card() {
     auto* top_row = new QWidget;
     auto* riga = riga_nuda(top_row);
     lbl_step = etichetta(13, true, TXT.chiaro);
+    lbl_step->setObjectName(QStringLiteral("lbl_step"));
     affianca(riga, lbl_step);
     riga->addStretch(1);
     impila(colonna, top_row, {.mx0 = 18, .mx1 = 18, .my0 = 14, .my1 = 6, .ancora = Ancora::riempi});
@@ -257,28 +255,35 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     // First child, so that it lies beneath the others; it follows the
     // zone's size in eventFilter, outside the zone's column.
     _dz_bg_lbl = new QLabel(dz);
+    _dz_bg_lbl->setObjectName(QStringLiteral("_dz_bg_lbl"));
     _dz_bg_lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _dz_bg_lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* colonna = colonna_nuda(dz);
 
     lbl_dz_icon = etichetta(FONT_PREDEFINITO, false, TXT.chiaro);
+    lbl_dz_icon->setObjectName(QStringLiteral("lbl_dz_icon"));
     _dz_icon_img = _icona_upload(colore(_accent));
     _mostra_immagine(lbl_dz_icon, _dz_icon_img);
     impila(colonna, lbl_dz_icon, {.my0 = 14, .my1 = 2});
     lbl_drop = etichetta(12, false, MUTED.chiaro);
+    lbl_drop->setObjectName(QStringLiteral("lbl_drop"));
     impila(colonna, lbl_drop, {.my1 = 2});
     lbl_path = new EtichettaAvvolta(420);
+    lbl_path->setObjectName(QStringLiteral("lbl_path"));
     lbl_path->setFont(font_px(11, true));
     colora_testo(lbl_path, TXT.chiaro);
     impila(colonna, lbl_path, {.my1 = 2});
     lbl_preview = etichetta(11, false, _accent);
+    lbl_preview->setObjectName(QStringLiteral("lbl_preview"));
     impila(colonna, lbl_preview, {.my1 = 6});
 
     auto* brow = new QWidget;
     auto* riga = riga_nuda(brow);
     btn_file = pulsante(96, 34);
+    btn_file->setObjectName(QStringLiteral("btn_file"));
     connect(btn_file, &QPushButton::clicked, this, &ZoMirelApp::_browse_file);
     btn_dir = pulsante(96, 34);
+    btn_dir->setObjectName(QStringLiteral("btn_dir"));
     applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro,
                               .hover = SOFT_H.chiaro,
                               .testo = TXT.chiaro,
@@ -286,6 +291,7 @@ QFrame* ZoMirelApp::_build_drop_zone() {
                               .spento_vuoto = true});
     connect(btn_dir, &QPushButton::clicked, this, &ZoMirelApp::_browse_cartella);
     btn_clear = pulsante(84, 34);
+    btn_clear->setObjectName(QStringLiteral("btn_clear"));
     // Usable: soft fill and main text; with nothing to clear, or during a
     // run, the transparent fill and the muted text; the border in both.
     applica_aspetto(btn_clear, {.sfondo = SOFT.chiaro,
@@ -298,6 +304,7 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     btn_clear->setEnabled(false);
     connect(btn_clear, &QPushButton::clicked, this, &ZoMirelApp::_pulisci);
     btn_rec = pulsante(120, 34);
+    btn_rec->setObjectName(QStringLiteral("btn_rec"));
     applica_aspetto(btn_rec, {.sfondo = TRASPARENTE,
                               .hover = SOFT.chiaro,
                               .testo = TXT.chiaro,
