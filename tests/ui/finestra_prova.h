@@ -31,6 +31,7 @@
 #include "tests/support/porta_chiusa.h"
 #include "services/preferenze.h"
 #include "ui/finestra/finestra.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/aspetto/stile.h"
 #include "ui/contenuti/testi.h"
 
@@ -175,6 +176,11 @@ W* widget_di(const QWidget& finestra, const QString& nome) {
         ADD_FAILURE() << "the window has no widget " << nome.toStdString();
     }
     return trovato;
+}
+
+// The drop zone.
+inline ZonaTrascinamento& zona(const QWidget& finestra) {
+    return *widget_di<ZonaTrascinamento>(finestra, QStringLiteral("dz"));
 }
 
 // The palette button at `indice`.

@@ -67,7 +67,7 @@ TEST_F(Avvio, FirstRunStartsItalianWithFirstAccentAndLogsInOrder) {
 
     EXPECT_FALSE(app._prefs_esisteva);
     EXPECT_EQ(app._lang, "it");
-    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "seg_lang")->get(), "IT");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get(), "IT");
     EXPECT_EQ(app._accent_idx, 0);
     EXPECT_EQ(app._accent, ACCENT_PALETTE[0].colore);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{0});
@@ -153,7 +153,7 @@ TEST_P(PreferenzeAllAvvio, LanguageAndAccentFollowTheStoredValuesOrFallBack) {
 
     EXPECT_TRUE(app._prefs_esisteva);
     EXPECT_EQ(app._lang, caso.lang);
-    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "seg_lang")->get().toStdString(), caso.selettore);
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get().toStdString(), caso.selettore);
     EXPECT_EQ(app._accent_idx, caso.accento);
     EXPECT_EQ(app._accent, ACCENT_PALETTE[static_cast<std::size_t>(caso.accento)].colore);
     EXPECT_EQ(app._accent_h, ACCENT_PALETTE[static_cast<std::size_t>(caso.accento)].hover);
@@ -226,15 +226,15 @@ TEST_F(Lingua, SwitchingRelabelsEveryWidgetAndIsSaved) {
 
     ZoMirelApp& di_nuovo = finestra();
     EXPECT_EQ(di_nuovo._lang, "en");
-    EXPECT_EQ(widget_di<SelettoreSegmentato>(di_nuovo, "seg_lang")->get(), "EN");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(di_nuovo, "selettore_segmentato")->get(), "EN");
     EXPECT_EQ(testo(widget_di<QPushButton>(di_nuovo, "btn_go")), "Extract all");
 }
 
 TEST_F(Lingua, PressingTheLanguageSegmentRunsTheSwitch) {
     ZoMirelApp& app = finestra();
-    widget_di<SelettoreSegmentato>(app, "seg_lang")->segmento(1)->click();
+    widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1)->click();
     EXPECT_EQ(app._lang, "en");
-    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "seg_lang")->get(), "EN");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get(), "EN");
     EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_dir")), "Folder");
 }
 
@@ -303,7 +303,7 @@ TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
               nlohmann::ordered_json(3));
     EXPECT_GT(pixel_di_colore(app._logo_ctk_img.raster, arancio), 0);
     EXPECT_EQ(pixel_di_colore(app._logo_ctk_img.raster, colore(ACCENT_PALETTE[0].colore)), 0);
-    EXPECT_EQ(app._dz_icon_img.raster.pixelColor(68, 60), arancio);  // the arrow's shaft
+    EXPECT_EQ(zona(app).icona().raster.pixelColor(68, 60), arancio);  // the arrow's shaft
     EXPECT_NE(widget_di<QLabel>(app, "lbl_logo")->pixmap().cacheKey(), logo_prima);
     EXPECT_NE(widget_di<QLabel>(app, "lbl_dz_icon")->pixmap().cacheKey(), icona_prima);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{3});
@@ -325,17 +325,17 @@ TEST_F(Accento, PaletteButtonsRunTheChange) {
 
 // The dashed border's first dash on the top edge of the zone's raster.
 QColor bordo_del_fondo(const ZoMirelApp& app) {
-    return app._dz_bg_img.raster.pixelColor(34, 4);
+    return zona(app).sfondo().raster.pixelColor(34, 4);
 }
 
 TEST_F(Accento, OnlyAHighlightedZoneTakesTheNewAccentOnItsBorder) {
     ZoMirelApp& app = finestra();
     app._aggiorna_dz(false);
     ASSERT_EQ(bordo_del_fondo(app), colore("#C3CDEE"));
-    const qint64 a_riposo = app._dz_bg_img.raster.cacheKey();
+    const qint64 a_riposo = zona(app).sfondo().raster.cacheKey();
 
     app._set_accent(1);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), a_riposo);  // not redrawn
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), a_riposo);  // not redrawn
 
     app._aggiorna_dz(true);
     EXPECT_EQ(bordo_del_fondo(app), colore(ACCENT_PALETTE[1].colore));

@@ -59,12 +59,12 @@ Trascinamento trascina(ZoMirelApp& app, const QMimeData& dati, bool rilascia = t
 }
 
 bool zona_evidenziata(const ZoMirelApp& app) {
-    return app._dz_hl && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop_now")) &&
+    return zona(app).evidenziata() && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop_now")) &&
            colore_testo(widget_di<QLabel>(app, "lbl_drop")) == colore(app._accent);
 }
 
 bool zona_a_riposo(const ZoMirelApp& app) {
-    return !app._dz_hl && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop")) &&
+    return !zona(app).evidenziata() && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop")) &&
            colore_testo(widget_di<QLabel>(app, "lbl_drop")) == colore(MUTED.chiaro);
 }
 
@@ -72,7 +72,7 @@ const QString IN_ATTESA = QStringLiteral("\u2026");
 
 // The first dash of the top edge in the zone's background raster.
 QColor bordo_accento(const ZoMirelApp& app) {
-    return app._dz_bg_img.raster.pixelColor(34, 4);
+    return zona(app).sfondo().raster.pixelColor(34, 4);
 }
 
 // ---- drops ----
@@ -167,12 +167,12 @@ TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
 
     trascina(app, *dati, false);
     EXPECT_TRUE(zona_evidenziata(app));
-    EXPECT_EQ(app._dz_bg_img.raster.pixelColor(100, 100), QColor(Qt::white));  // the inner fill
+    EXPECT_EQ(zona(app).sfondo().raster.pixelColor(100, 100), QColor(Qt::white));  // the inner fill
 
     QDragLeaveEvent uscita;
     QApplication::sendEvent(widget_di<QFrame>(app, "dz"), &uscita);
     EXPECT_TRUE(zona_a_riposo(app));
-    EXPECT_EQ(app._dz_bg_img.raster.pixelColor(100, 100), colore("#F4F7FF"));
+    EXPECT_EQ(zona(app).sfondo().raster.pixelColor(100, 100), colore("#F4F7FF"));
     EXPECT_FALSE(app._mode.has_value());
 }
 
@@ -194,7 +194,7 @@ TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
     testo_trascinato.setText(QStringLiteral("/tmp"));
     const Trascinamento esito = trascina(app, testo_trascinato);
     EXPECT_FALSE(esito.entrata_accettata);
-    EXPECT_FALSE(app._dz_hl);
+    EXPECT_FALSE(zona(app).evidenziata());
     EXPECT_FALSE(app._mode.has_value());
 }
 
@@ -439,7 +439,7 @@ protected:
         opzioni.fattore_scala = 1.5;
         ZoMirelApp& app = finestra(std::move(opzioni));
         // Whatever the first layout scheduled has been drawn.
-        EXPECT_TRUE(attendi([&] { return !app._dz_resize_job->isActive() && !app._dz_bg_img.raster.isNull(); }));
+        EXPECT_TRUE(attendi([&] { return !zona(app).ridisegno()->isActive() && !zona(app).sfondo().raster.isNull(); }));
         return app;
     }
 };
@@ -449,8 +449,8 @@ TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
     widget_di<QFrame>(app, "dz")->resize(200, 80);  // 300 x 120 physical pixels
     app._aggiorna_dz(true);
 
-    EXPECT_EQ(app._dz_bg_img.raster.size(), QSize(600, 240));
-    EXPECT_EQ(app._dz_bg_img.mostrata, QSize(200, 80));
+    EXPECT_EQ(zona(app).sfondo().raster.size(), QSize(600, 240));
+    EXPECT_EQ(zona(app).sfondo().mostrata, QSize(200, 80));
     EXPECT_EQ(widget_di<QLabel>(app, "_dz_bg_lbl")->pixmap().deviceIndependentSize(), QSizeF(200, 80));
     EXPECT_EQ(widget_di<QLabel>(app, "_dz_bg_lbl")->geometry(), widget_di<QFrame>(app, "dz")->rect());
     EXPECT_EQ(bordo_accento(app), colore(app._accent));
@@ -458,27 +458,27 @@ TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
 
 TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
     ZoMirelApp& app = finestra_a_150();
-    const qint64 prima = app._dz_bg_img.raster.cacheKey();
+    const qint64 prima = zona(app).sfondo().raster.cacheKey();
     widget_di<QFrame>(app, "dz")->resize(26, 80);  // 39 physical pixels wide
     app._aggiorna_dz(true);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), prima);
-    EXPECT_TRUE(app._dz_hl);  // the flag is kept for the next redraw
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), prima);
+    EXPECT_TRUE(zona(app).evidenziata());  // the flag is kept for the next redraw
 }
 
 TEST_F(ZonaDiRilascio, ABurstOfResizesRedrawsOnceAfterThePause) {
     ZoMirelApp& app = finestra_a_150();
-    const qint64 prima = app._dz_bg_img.raster.cacheKey();
+    const qint64 prima = zona(app).sfondo().raster.cacheKey();
     for (int larghezza : {300, 310, 320}) {
         widget_di<QFrame>(app, "dz")->resize(larghezza, 100);
-        EXPECT_TRUE(app._dz_resize_job->isActive());
+        EXPECT_TRUE(zona(app).ridisegno()->isActive());
     }
-    EXPECT_TRUE(app._dz_resize_job->isSingleShot());
-    EXPECT_EQ(app._dz_resize_job->interval(), 60);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), prima);  // not yet
-    ASSERT_TRUE(attendi([&] { return app._dz_bg_img.raster.cacheKey() != prima; }));
+    EXPECT_TRUE(zona(app).ridisegno()->isSingleShot());
+    EXPECT_EQ(zona(app).ridisegno()->interval(), 60);
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), prima);  // not yet
+    ASSERT_TRUE(attendi([&] { return zona(app).sfondo().raster.cacheKey() != prima; }));
     const QSize fisica(static_cast<int>(std::lround(widget_di<QFrame>(app, "dz")->width() * 1.5)),
                        static_cast<int>(std::lround(widget_di<QFrame>(app, "dz")->height() * 1.5)));
-    EXPECT_EQ(app._dz_bg_img.raster.size(), fisica * 2);
+    EXPECT_EQ(zona(app).sfondo().raster.size(), fisica * 2);
 }
 
 }  // namespace

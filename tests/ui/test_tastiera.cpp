@@ -56,8 +56,8 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
         {widget_di<QPushButton>(app, "btn_set"), "Impostazioni", "Settings"},
         {pulsante_accento(app, 0), "Colore blu", "Blue colour"},
         {pulsante_accento(app, 5), "Colore azzurro", "Cyan colour"},
-        {widget_di<SelettoreSegmentato>(app, "seg_lang")->segmento(0), "Italiano", "Italian"},
-        {widget_di<SelettoreSegmentato>(app, "seg_lang")->segmento(1), "Inglese", "English"},
+        {widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(0), "Italiano", "Italian"},
+        {widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1), "Inglese", "English"},
         {widget_di<QPushButton>(app, "btn_update"), "Nuova versione 1.7.0", "New version 1.7.0"},
     };
     for (const char* lingua : {"IT", "EN"}) {
@@ -82,7 +82,7 @@ TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     const Albero albero;
     ZoMirelApp& app = attiva(finestra());
     const std::vector<QWidget*> senza_selezione{
-        widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"), widget_di<SelettoreSegmentato>(app, "seg_lang")->segmento(0), widget_di<SelettoreSegmentato>(app, "seg_lang")->segmento(1),
+        widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"), widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(0), widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1),
         pulsante_accento(app, 0), pulsante_accento(app, 1), pulsante_accento(app, 2), pulsante_accento(app, 3),
         pulsante_accento(app, 4), pulsante_accento(app, 5), widget_di<QPushButton>(app, "btn_set"), widget_di<EtichettaCliccabile>(app, "lbl_brand"), widget_di<EtichettaCliccabile>(app, "lbl_terms"), widget_di<EtichettaCliccabile>(app, "lbl_sugg"),
     };

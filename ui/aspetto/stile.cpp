@@ -1,5 +1,6 @@
 #include "ui/aspetto/stile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -82,6 +83,12 @@ QPixmap pixmap_mostrata(const ImmagineToolkit& immagine, double fattore) {
         immagine.raster.scaled(fisica, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(fattore);
     return pixmap;
+}
+
+void mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine, double fattore) {
+    etichetta->setPixmap(pixmap_mostrata(immagine, fattore));
+    // Never lower than the image, as no label is lower than a line of text.
+    etichetta->setMinimumHeight(std::max(ALTEZZA_MINIMA_ETICHETTA, immagine.mostrata.height()));
 }
 
 }  // namespace zomirel

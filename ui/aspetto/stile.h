@@ -66,6 +66,8 @@ void colora_testo(QLabel* etichetta, std::string_view colore_testo);
 // `immagine` ready to be shown at its size on a screen of scaling `fattore`:
 // the raster scaled smoothly to the physical pixels it will cover.
 QPixmap pixmap_mostrata(const ImmagineToolkit& immagine, double fattore);
+// `immagine` on `etichetta`, which is never lower than the image.
+void mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine, double fattore);
 
 // Text for a widget from the program's UTF-8.
 inline QString qs(std::string_view testo) {

@@ -1,25 +1,19 @@
-// ZoMirelApp: the drop zone, its look while files are dragged over the
-// window, the drops themselves, and the redraw of its background.
-#include <cmath>
-#include <exception>
-#include <string>
+// ZoMirelApp: the drags and drops over the window, which light the drop
+// zone up and make the dropped files or folder the selection.
+#include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFrame>
-#include <QLabel>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
-#include "services/log.h"
 #include "ui/finestra/finestra.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/aspetto/stile.h"
-#include "ui/aspetto/tema.h"
 #include "ui/contenuti/testi.h"
-#include "ui/widget/widget_etichette.h"
 
 namespace zomirel {
 namespace {
@@ -45,7 +39,6 @@ std::vector<std::filesystem::path> percorsi_rilasciati(const QDropEvent* evento)
 
 bool ZoMirelApp::eventFilter(QObject* oggetto, QEvent* evento) {
     if (oggetto == dz && evento->type() == QEvent::Resize) {
-        _dz_bg_lbl->setGeometry(dz->rect());
         _on_dz_resize();
         return false;
     }
@@ -77,10 +70,7 @@ void ZoMirelApp::_on_drag_enter(QDragEnterEvent* evento) {
         return;
     }
     try {
-        applica_riquadro(dz, "dz", CARD.chiaro, 14);
-        _aggiorna_dz(true);
-        lbl_drop->setText(qs(L("drop_now")));
-        colora_testo(lbl_drop, _accent);
+        dz->evidenzia(qs(L("drop_now")));
     } catch (...) {
         // The zone merely does not light up.
     }
@@ -91,17 +81,10 @@ void ZoMirelApp::_on_drag_enter(QDragEnterEvent* evento) {
 
 void ZoMirelApp::_on_drag_leave() {
     try {
-        _dz_normale();
+        dz->a_riposo(qs(L(_DND ? "drop" : "nodnd")));
     } catch (...) {
         // The zone merely keeps its look until the next drag.
     }
-}
-
-void ZoMirelApp::_dz_normale() {
-    applica_riquadro(dz, "dz", CARD2.chiaro, 14);
-    _aggiorna_dz(false);
-    lbl_drop->setText(qs(L(_DND ? "drop" : "nodnd")));
-    colora_testo(lbl_drop, MUTED.chiaro);
 }
 
 void ZoMirelApp::_on_drop(QDropEvent* evento) {
@@ -135,28 +118,8 @@ void ZoMirelApp::_on_drop(QDropEvent* evento) {
     }
 }
 
-void ZoMirelApp::_on_dz_resize() {
-    // A burst of size changes gives one redraw, after the last of them.
-    _dz_resize_job->start();
-}
+void ZoMirelApp::_on_dz_resize() { dz->ridimensionata(); }
 
-void ZoMirelApp::_aggiorna_dz(std::optional<bool> evidenziato) {
-    if (evidenziato) {
-        _dz_hl = *evidenziato;
-    }
-    try {
-        const double fattore = _fattore_scala();
-        const int w = static_cast<int>(std::lround(dz->width() * fattore));
-        const int h = static_cast<int>(std::lround(dz->height() * fattore));
-        if (!dz_disegnabile(w, h)) {
-            return;
-        }
-        ImmagineToolkit sfondo{_sfondo_dz(w, h, _dz_hl, colore(_accent)), dimensione_mostrata(w, h, fattore)};
-        _dz_bg_lbl->setPixmap(pixmap_mostrata(sfondo, fattore));
-        _dz_bg_img = std::move(sfondo);
-    } catch (const std::exception& errore) {
-        _log(std::string("Ridisegno drop zone fallito: ") + errore.what());
-    }
-}
+void ZoMirelApp::_aggiorna_dz(std::optional<bool> evidenziato) { dz->ridisegna(evidenziato); }
 
 }  // namespace zomirel

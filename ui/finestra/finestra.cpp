@@ -28,6 +28,7 @@
 #include "ui/finestra/traduzioni.h"
 #include "ui/finestra/vista_avanzamento.h"
 #include "ui/finestra/vista_risultato.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/widget/widget_etichette.h"
 #include "ui/widget/widget_segmenti.h"
 
@@ -168,7 +169,7 @@ void ZoMirelApp::_on_lang(const QString& valore) {
 void ZoMirelApp::_lang_apply() {
     lbl_sub->setText(qs(L("sub")));
     lbl_step->setText(qs(L("step")));
-    lbl_drop->setText(qs(L(_DND ? "drop" : "nodnd")));
+    dz->traduci(qs(L(_DND ? "drop" : "nodnd")));
     lbl_brand->setText(qs(L("foot")));
     lbl_terms->setText(qs(L("terms")));
     lbl_sugg->setText(qs(L("sugg")));
@@ -197,22 +198,12 @@ void ZoMirelApp::_set_accent(int indice) {
     _sp(_prefs);
     try {
         ImmagineToolkit logo = _make_logo_image(colore(_accent), 30, 33);
-        _mostra_immagine(lbl_logo, logo);
+        mostra_immagine(lbl_logo, logo, _fattore_scala());
         _logo_ctk_img = std::move(logo);
     } catch (...) {
         // The old logo stays.
     }
-    try {
-        ImmagineToolkit icona = _icona_upload(colore(_accent));
-        _mostra_immagine(lbl_dz_icon, icona);
-        _dz_icon_img = std::move(icona);
-    } catch (...) {
-        // The old icon stays.
-    }
-    // Only a highlighted zone's border wears the accent.
-    if (_dz_hl) {
-        _aggiorna_dz();
-    }
+    dz->imposta_accento(_accent);
     _colora_accento();
     _aggiorna_accessibilita();
     if (_result) {
@@ -236,12 +227,6 @@ void ZoMirelApp::_colora_accento() {
                                    .bordo = indice == _accent_idx ? 2 : 0,
                                    .colore_bordo = "#FFFFFF"});
     }
-}
-
-void ZoMirelApp::_mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine) {
-    etichetta->setPixmap(pixmap_mostrata(immagine, _fattore_scala()));
-    // Never lower than the image, as no label is lower than a line of text.
-    etichetta->setMinimumHeight(std::max(ALTEZZA_MINIMA_ETICHETTA, immagine.mostrata.height()));
 }
 
 double ZoMirelApp::_fattore_scala() const {

@@ -36,7 +36,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 
 namespace zomirel {
 
@@ -48,6 +47,7 @@ class Posta;
 class SelettoreSegmentato;
 class VistaAvanzamento;
 class VistaRisultato;
+class ZonaTrascinamento;
 
 // The window is never lower than this, nor than its widgets need.
 inline constexpr int ALTEZZA_MINIMA_FINESTRA = 700;
@@ -212,12 +212,8 @@ public:
     RisultatoTenuto _result;
     std::shared_ptr<std::atomic<bool>> _cancel_event;
     bool _elaborando = false;
-    bool _dz_hl = false;
-    QTimer* _dz_resize_job = nullptr;
     ImmagineToolkit _logo_ctk_img;
     std::optional<ImmagineToolkit> _logo_img;
-    ImmagineToolkit _dz_icon_img;
-    ImmagineToolkit _dz_bg_img;
     std::string _update_url;
     QPointer<DialogoRecenti> _rec_dlg;
     QPointer<DialogoTermini> _eula_dlg;
@@ -231,7 +227,7 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
-    // --- widgets, each named after its member (objectName) ---
+    // --- widgets, each named after its member (objectName) but seg_lang ---
     // The palette buttons by index.
     std::map<int, QPushButton*> _color_btns;
     SelettoreSegmentato* seg_lang = nullptr;
@@ -250,10 +246,7 @@ private:
     QLabel* lbl_sub = nullptr;
     QPushButton* btn_update = nullptr;
     QLabel* lbl_step = nullptr;
-    QFrame* dz = nullptr;
-    QLabel* _dz_bg_lbl = nullptr;
-    QLabel* lbl_dz_icon = nullptr;
-    QLabel* lbl_drop = nullptr;
+    ZonaTrascinamento* dz = nullptr;
     EtichettaAvvolta* lbl_path = nullptr;
     QLabel* lbl_preview = nullptr;
     QPushButton* btn_file = nullptr;
@@ -275,14 +268,12 @@ private:
 
     // The accent's colours on every widget that wears them.
     void _colora_accento();
-    void _mostra_immagine(QLabel* etichetta, const ImmagineToolkit& immagine);
     double _fattore_scala() const;
 
     // The selection as an analysis carries it.
     Selezione _selezione_corrente() const;
     void _abilita_go();
     void _analisi_async(Selezione selezione);
-    void _dz_normale();
     void _avvia_controllo_update();
     // Places, fixes the size of and shows a dialog; a modal one takes the input.
     void _apri_dialogo(QWidget* dialogo, int w, int h, bool modale);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizePolicy>
-#include <QTimer>
 
 #include "engine/costanti.h"
 #include "services/impostazioni_build.h"
@@ -19,6 +18,7 @@
 #include "ui/widget/costruttori.h"
 #include "ui/finestra/finestra.h"
 #include "ui/finestra/vista_avanzamento.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/widget/impaginazione.h"
 #include "ui/aspetto/stile.h"
 #include "ui/aspetto/tema.h"
@@ -54,7 +54,8 @@ public:
 
 void ZoMirelApp::_build() {
     // Each widget held by a member is named after it (objectName), by which
-    // the tests and the driver of the shipped program find it.
+    // the tests and the driver of the shipped program find it; seg_lang
+    // keeps "selettore_segmentato", the name its style is keyed on.
     // Top to bottom: main area, status card, footer. None is ever drawn
     // lower than it needs: on a low window the documents list gives way
     // first, then the window's minimum height grows (ZoMirelApp::event).
@@ -82,7 +83,6 @@ QWidget* ZoMirelApp::_build_footer() {
     auto* ctrl = new QWidget;
     auto* riga_ctrl = riga_nuda(ctrl);
     seg_lang = new SelettoreSegmentato({QStringLiteral("IT"), QStringLiteral("EN")}, 72, 26);
-    seg_lang->setObjectName(QStringLiteral("seg_lang"));
     seg_lang->setFont(font_px(11));
     connect(seg_lang, &SelettoreSegmentato::comando, this, &ZoMirelApp::_on_lang);
     affianca(riga_ctrl, seg_lang, 0, 12);
@@ -202,7 +202,7 @@ QWidget* ZoMirelApp::_build_header() {
     lbl_logo = etichetta(FONT_PREDEFINITO, false, TXT.chiaro);
     lbl_logo->setObjectName(QStringLiteral("lbl_logo"));
     _logo_ctk_img = _make_logo_image(colore(_accent), 30, 33);
-    _mostra_immagine(lbl_logo, _logo_ctk_img);
+    mostra_immagine(lbl_logo, _logo_ctk_img, _fattore_scala());
     affianca(riga_titolo, lbl_logo);
     impila(colonna_sx, title_row, {.ancora = Ancora::sinistra});
     lbl_sub = etichetta(12, false, MUTED.chiaro);
@@ -217,7 +217,7 @@ QWidget* ZoMirelApp::_build_header() {
     if (_logo_img) {
         auto* logo_app = etichetta(FONT_PREDEFINITO, false, TXT.chiaro);
         logo_app->setObjectName(QStringLiteral("logo_app"));
-        _mostra_immagine(logo_app, *_logo_img);
+        mostra_immagine(logo_app, *_logo_img, _fattore_scala());
         impila(colonna_dx, logo_app, {.ancora = Ancora::destra});
     }
     btn_update = pulsante(0, 22, 10, true);
@@ -250,24 +250,8 @@ QFrame* ZoMirelApp::_build_sel_card() {
 }
 
 QFrame* ZoMirelApp::_build_drop_zone() {
-    dz = new QFrame;
-    applica_riquadro(dz, "dz", CARD2.chiaro, 14);
-    // First child, so that it lies beneath the others; it follows the
-    // zone's size in eventFilter, outside the zone's column.
-    _dz_bg_lbl = new QLabel(dz);
-    _dz_bg_lbl->setObjectName(QStringLiteral("_dz_bg_lbl"));
-    _dz_bg_lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    _dz_bg_lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* colonna = colonna_nuda(dz);
-
-    lbl_dz_icon = etichetta(FONT_PREDEFINITO, false, TXT.chiaro);
-    lbl_dz_icon->setObjectName(QStringLiteral("lbl_dz_icon"));
-    _dz_icon_img = _icona_upload(colore(_accent));
-    _mostra_immagine(lbl_dz_icon, _dz_icon_img);
-    impila(colonna, lbl_dz_icon, {.my0 = 14, .my1 = 2});
-    lbl_drop = etichetta(12, false, MUTED.chiaro);
-    lbl_drop->setObjectName(QStringLiteral("lbl_drop"));
-    impila(colonna, lbl_drop, {.my1 = 2});
+    dz = new ZonaTrascinamento(_accent, [this] { return _fattore_scala(); });
+    auto* colonna = dz->colonna();
     lbl_path = new EtichettaAvvolta(420);
     lbl_path->setObjectName(QStringLiteral("lbl_path"));
     lbl_path->setFont(font_px(11, true));
@@ -320,10 +304,6 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     impila(colonna, brow, {.my1 = 14});
 
     dz->installEventFilter(this);
-    _dz_resize_job = new QTimer(this);
-    _dz_resize_job->setSingleShot(true);
-    _dz_resize_job->setInterval(60);
-    connect(_dz_resize_job, &QTimer::timeout, this, [this] { _aggiorna_dz(); });
     return dz;
 }
 
@@ -343,7 +323,7 @@ bool ZoMirelApp::event(QEvent* evento) {
 void ZoMirelApp::_registra_drop() {
     if (_DND) {
         for (QWidget* bersaglio : {static_cast<QWidget*>(this), static_cast<QWidget*>(dz),
-                                   static_cast<QWidget*>(lbl_drop), static_cast<QWidget*>(lbl_path),
+                                   static_cast<QWidget*>(dz->invito()), static_cast<QWidget*>(lbl_path),
                                    static_cast<QWidget*>(sel_card)}) {
             try {
                 bersaglio->setAcceptDrops(true);

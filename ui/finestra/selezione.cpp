@@ -9,6 +9,7 @@
 
 #include "services/log.h"
 #include "ui/finestra/finestra.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/finestra/posta.h"
 #include "ui/aspetto/stile.h"
 #include "ui/aspetto/tema.h"
@@ -89,8 +90,7 @@ void ZoMirelApp::_pulisci() {
     _sel_files.clear();
     lbl_path->setText(QString());
     lbl_preview->setText(QString());
-    lbl_drop->setText(qs(L(_DND ? "drop" : "nodnd")));
-    colora_testo(lbl_drop, MUTED.chiaro);
+    dz->mostra_invito(qs(L(_DND ? "drop" : "nodnd")));
     btn_go->setEnabled(false);
     btn_go->setText(qs(L("go")));
     _reset_status_idle();
