@@ -86,7 +86,6 @@ QPoint posizione_dialogo(QPoint origine, QSize finestra, int w, int h) {
 
 ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
     : QWidget(nullptr),
-      _DND(opzioni.dnd),
       // Tested before loading: loading never creates the file, but a first
       // run must be told apart from every later one.
       _prefs_esisteva(prefs_esiste()),
@@ -96,6 +95,7 @@ ZoMirelApp::ZoMirelApp(OpzioniFinestra opzioni)
       _accent(ACCENT_PALETTE.at(static_cast<std::size_t>(_accent_idx)).colore),
       _accent_h(ACCENT_PALETTE.at(static_cast<std::size_t>(_accent_idx)).hover),
       _update_url(SITE_URL),
+      _DND(opzioni.dnd),
       _opzioni(std::move(opzioni)),
       _posta(std::make_shared<Posta>(this)) {
     imposta_aspetto_chiaro();

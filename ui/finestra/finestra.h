@@ -199,8 +199,7 @@ public:
     // rendered on a thread of its own; `fine` runs on the UI thread after it.
     void _anteprima_fattura(const std::filesystem::path& xml_path, std::function<void()> fine);
 
-    // --- state ---
-    const bool _DND;
+    // --- state (the rest is private) ---
     const bool _prefs_esisteva;
     Preferenze _prefs;
     LinguaCorrente _lang;
@@ -210,13 +209,9 @@ public:
     std::optional<std::filesystem::path> _sel_dir;
     std::vector<std::filesystem::path> _sel_files;
     RisultatoTenuto _result;
-    std::shared_ptr<std::atomic<bool>> _cancel_event;
     bool _elaborando = false;
     ImmagineToolkit _logo_ctk_img;
-    std::optional<ImmagineToolkit> _logo_img;
     std::string _update_url;
-    QPointer<DialogoRecenti> _rec_dlg;
-    QPointer<DialogoTermini> _eula_dlg;
 
 protected:
     // After each change of the widgets' sizes, the window's minimum height
@@ -227,6 +222,13 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
+    // --- state that only the window reads ---
+    const bool _DND;
+    std::shared_ptr<std::atomic<bool>> _cancel_event;
+    std::optional<ImmagineToolkit> _logo_img;
+    QPointer<DialogoRecenti> _rec_dlg;
+    QPointer<DialogoTermini> _eula_dlg;
+
     // --- widgets, each named after its member (objectName) but seg_lang ---
     // The palette buttons by index.
     std::map<int, QPushButton*> _color_btns;
