@@ -112,7 +112,8 @@ std::vector<std::string> testi_di(const std::vector<QPushButton*>& pulsanti) {
 // The documents list's rows, top to bottom.
 std::vector<RigaDocumento*> righe_documenti(ZoMirelApp& app) {
     if (widget_di<QScrollArea>(app, "docs_list")->widget() == nullptr) return {};
-    const QList<RigaDocumento*> righe = widget_di<QScrollArea>(app, "docs_list")->widget()->findChildren<RigaDocumento*>();
+    const QList<RigaDocumento*> righe =
+        widget_di<QScrollArea>(app, "docs_list")->widget()->findChildren<RigaDocumento*>();
     return {righe.begin(), righe.end()};
 }
 
@@ -183,7 +184,8 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         ZoMirelApp& app = finestra();
         app._set_dir(albero.radice());
         std::vector<int> valori;
-        QObject::connect(widget_di<QProgressBar>(app, "prog"), &QProgressBar::valueChanged, [&](int valore) { valori.push_back(valore); });
+        QObject::connect(widget_di<QProgressBar>(app, "prog"), &QProgressBar::valueChanged,
+                         [&](int valore) { valori.push_back(valore); });
 
         app._go();
         // At once, before any post: locked, busy, progress view reset.
@@ -206,7 +208,8 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         for (std::size_t i = 1; i <= file; ++i) attesi.push_back(static_cast<int>(1000.0 * i / file));
         EXPECT_EQ(valori, attesi);
         EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_pct")), "100%");
-        EXPECT_EQ(widget_di<QLabel>(app, "lbl_fn")->text(), qs_percorso(sfs::path(risultato.righe.back().rel).filename()));
+        EXPECT_EQ(widget_di<QLabel>(app, "lbl_fn")->text(),
+                  qs_percorso(sfs::path(risultato.righe.back().rel).filename()));
 
         const std::string copiati = caso.copia_altri ? "1" : "0";
         EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
@@ -346,7 +349,8 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     app._set_dir(albero.radice());
     esegui(app);
 
-    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), "\u2713  0 estratti   \u29C9  0 copiati\n\u2022  nessun errore");
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
+              "\u2713  0 estratti   \u29C9  0 copiati\n\u2022  nessun errore");
     EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(OK_C));
     EXPECT_EQ(widget_di<QProgressBar>(app, "prog")->value(), 0);
     EXPECT_FALSE(widget_di<QScrollArea>(app, "docs_list")->isVisibleTo(&app));
@@ -408,7 +412,8 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
         for (const auto& [nome, riga] : per_nome) EXPECT_EQ(riga->segno().posto, con_verifica) << nome;
         const std::string etichetta = testo(widget_di<QLabel>(app, "lbl_res"));
         EXPECT_EQ(etichetta.substr(etichetta.rfind('\n') + 1), caso.ultima_riga);
-        EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
+        EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")),
+                  colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
         if (caso.segni.at("intatto.txt").empty()) {
             for (const auto& [nome, riga] : per_nome) {
                 EXPECT_TRUE(riga->toolTip().isEmpty()) << nome;
@@ -534,8 +539,8 @@ TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
     }
     EXPECT_FALSE(sfs::exists(uscita / "dopo.txt"));
     EXPECT_EQ(righe_documenti(app).size(), fatti);
-    EXPECT_TRUE(testo(widget_di<QLabel>(app, "lbl_res")).starts_with("\u25CC  Estrazione annullata\n\u2713  " + std::to_string(fatti) +
-                                               " estratti"));
+    EXPECT_TRUE(testo(widget_di<QLabel>(app, "lbl_res"))
+                    .starts_with("\u25CC  Estrazione annullata\n\u2713  " + std::to_string(fatti) + " estratti"));
     EXPECT_TRUE(notifiche().empty());
 }
 
@@ -794,7 +799,8 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
     const QColor file_libero = come_dipinto(app, widget_di<QPushButton>(app, "btn_file")).pixelColor(5, 17);
 
     app._blocca_controlli(true);
-    for (QPushButton* pulsante : {widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"), widget_di<QPushButton>(app, "btn_clear"), widget_di<QPushButton>(app, "btn_rec")}) {
+    for (QPushButton* pulsante : {widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"),
+                                  widget_di<QPushButton>(app, "btn_clear"), widget_di<QPushButton>(app, "btn_rec")}) {
         SCOPED_TRACE(pulsante->text().toStdString());
         ASSERT_FALSE(pulsante->isEnabled());
         const QImage immagine = come_dipinto(app, pulsante);

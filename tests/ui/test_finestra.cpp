@@ -118,9 +118,8 @@ TEST_F(Avvio, WithoutDropsThePromptPointsToTheButtonsAndNoWidgetTakesDrops) {
     ZoMirelApp& app = finestra(std::move(opzioni));
 
     EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_drop")), "Usa i pulsanti File o Cartella per selezionare");
-    for (QWidget* bersaglio : {static_cast<QWidget*>(&app), static_cast<QWidget*>(widget_di<QFrame>(app, "dz")),
-                               static_cast<QWidget*>(widget_di<QLabel>(app, "lbl_drop")), static_cast<QWidget*>(widget_di<EtichettaAvvolta>(app, "lbl_path")),
-                               static_cast<QWidget*>(widget_di<QFrame>(app, "sel_card"))}) {
+    for (QWidget* bersaglio : {static_cast<QWidget*>(&app), widget_di(app, "dz"), widget_di(app, "lbl_drop"),
+                               widget_di(app, "lbl_path"), widget_di(app, "sel_card")}) {
         EXPECT_FALSE(bersaglio->acceptDrops());
     }
     const std::vector<std::string> messaggi = messaggi_del_log();
@@ -189,15 +188,13 @@ std::vector<TestoDiWidget> testi_della_finestra() {
         return [nome](ZoMirelApp& app) { return testo(widget_di<QPushButton>(app, nome)); };
     };
     return {
-        {"lbl_sub", etichetta("lbl_sub"),
-         "Estrai i tuoi file firmati in locale. I documenti non lasciano il PC.",
+        {"lbl_sub", etichetta("lbl_sub"), "Estrai i tuoi file firmati in locale. I documenti non lasciano il PC.",
          "Extract your signed files locally. Documents never leave your PC."},
-        {"lbl_step", etichetta("lbl_step"), "Seleziona o trascina file o cartella",
-         "Select or drop files or a folder"},
+        {"lbl_step", etichetta("lbl_step"), "Seleziona o trascina file o cartella", "Select or drop files or a folder"},
         {"lbl_drop", etichetta("lbl_drop"), "Trascina qui file firmati o una cartella\u2026",
          "Drop signed files or a folder here\u2026"},
-        {"lbl_brand", etichetta("lbl_brand"),
-         "Sviluppato da: Tamvik \u2764\uFE0F", "Developed by: Tamvik \u2764\uFE0F"},
+        {"lbl_brand", etichetta("lbl_brand"), "Sviluppato da: Tamvik \u2764\uFE0F",
+         "Developed by: Tamvik \u2764\uFE0F"},
         {"lbl_terms", etichetta("lbl_terms"), "Termini d'uso", "Terms of Use"},
         {"lbl_sugg", etichetta("lbl_sugg"), "Suggerimenti", "Suggestions"},
         {"btn_file", bottone("btn_file"), "File", "File"},
@@ -281,7 +278,8 @@ TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
     // Kept until the new counts arrive, never reset to the waiting mark.
     EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), italiano);
     EXPECT_TRUE(attendi([&] {
-        return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("Signed 1   \u00B7   Invoices 1   \u00B7   Others 0");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Signed 1   \u00B7   Invoices 1   \u00B7   Others 0");
     }));
 }
 
@@ -309,7 +307,8 @@ TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{3});
     EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_pct")), arancio);
     EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), arancio);
-    EXPECT_EQ(widget_di<QPushButton>(app, "btn_go")->grab().toImage().pixelColor(widget_di<QPushButton>(app, "btn_go")->width() / 2, 2), arancio);
+    QPushButton* btn_go = widget_di<QPushButton>(app, "btn_go");
+    EXPECT_EQ(btn_go->grab().toImage().pixelColor(btn_go->width() / 2, 2), arancio);
     EXPECT_EQ(widget_di<QPushButton>(app, "btn_file")->grab().toImage().pixelColor(48, 2), arancio);
 }
 

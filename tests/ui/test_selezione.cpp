@@ -130,7 +130,8 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
         }
         EXPECT_EQ(widget_di<QPushButton>(app, "btn_go")->isEnabled(), caso.mode.has_value());
         if (std::string(caso.etichetta).empty()) {
-            EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), attesi.empty() ? std::filesystem::path() : attesi.front());
+            EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()),
+                      attesi.empty() ? std::filesystem::path() : attesi.front());
         } else {
             EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text().toStdString(), caso.etichetta);
         }
@@ -253,7 +254,8 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
     app._on_lang("EN");
     EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text(), QStringLiteral("4 files selected"));
     EXPECT_TRUE(attendi([&] {
-        return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("Signed 2   \u00B7   Invoices 0   \u00B7   Others 2");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Signed 2   \u00B7   Invoices 0   \u00B7   Others 2");
     }));
 }
 
@@ -361,7 +363,8 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     app._set_dir(albero.radice());
     EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), IN_ATTESA);
     EXPECT_TRUE(attendi([&] {
-        return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 1");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 1");
     }));
 }
 
@@ -370,7 +373,8 @@ TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
     app._set_dir(albero.radice());
-    EXPECT_TRUE(attendi([&] { return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto"); }));
+    EXPECT_TRUE(attendi(
+        [&] { return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto"); }));
 }
 
 TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {

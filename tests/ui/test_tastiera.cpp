@@ -81,18 +81,22 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
 TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     const Albero albero;
     ZoMirelApp& app = attiva(finestra());
+    const SelettoreSegmentato* lingua = widget_di<SelettoreSegmentato>(app, "selettore_segmentato");
     const std::vector<QWidget*> senza_selezione{
-        widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"), widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(0), widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1),
+        widget_di(app, "btn_file"), widget_di(app, "btn_dir"), lingua->segmento(0), lingua->segmento(1),
         pulsante_accento(app, 0), pulsante_accento(app, 1), pulsante_accento(app, 2), pulsante_accento(app, 3),
-        pulsante_accento(app, 4), pulsante_accento(app, 5), widget_di<QPushButton>(app, "btn_set"), widget_di<EtichettaCliccabile>(app, "lbl_brand"), widget_di<EtichettaCliccabile>(app, "lbl_terms"), widget_di<EtichettaCliccabile>(app, "lbl_sugg"),
+        pulsante_accento(app, 4), pulsante_accento(app, 5), widget_di(app, "btn_set"), widget_di(app, "lbl_brand"),
+        widget_di(app, "lbl_terms"), widget_di(app, "lbl_sugg"),
     };
-    EXPECT_EQ(giro_di_tab(widget_di<QPushButton>(app, "btn_file")), senza_selezione);
+    EXPECT_EQ(giro_di_tab(widget_di(app, "btn_file")), senza_selezione);
 
     app._set_dir(albero.radice());
-    const std::vector<QWidget*> giro = giro_di_tab(widget_di<QPushButton>(app, "btn_file"));
+    const std::vector<QWidget*> giro = giro_di_tab(widget_di(app, "btn_file"));
     ASSERT_GE(giro.size(), 6u);
     const std::vector<QWidget*> inizio(giro.begin(), giro.begin() + 5);
-    EXPECT_EQ(inizio, (std::vector<QWidget*>{widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"), widget_di<QPushButton>(app, "btn_clear"), widget_di<QPushButton>(app, "btn_rec"), widget_di<QPushButton>(app, "btn_go")}));
+    EXPECT_EQ(inizio,
+              (std::vector<QWidget*>{widget_di(app, "btn_file"), widget_di(app, "btn_dir"), widget_di(app, "btn_clear"),
+                                     widget_di(app, "btn_rec"), widget_di(app, "btn_go")}));
 }
 
 TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
