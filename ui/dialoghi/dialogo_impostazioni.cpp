@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/contenuti/testi.h"
 #include "ui/widget/costruttori.h"
 #include "ui/widget/impaginazione.h"
-#include "ui/contenuti/testi.h"
 #include "ui/widget/widget_interruttore.h"
 
 namespace zomirel {

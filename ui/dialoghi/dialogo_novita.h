@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/dialoghi/dialogo.h"
 #include "ui/contenuti/novita.h"
+#include "ui/dialoghi/dialogo.h"
 
 class QPushButton;
 

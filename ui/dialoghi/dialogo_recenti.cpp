@@ -3,10 +3,10 @@
 #include <QScrollArea>
 #include <QSizePolicy>
 
+#include "ui/contenuti/testi.h"
 #include "ui/contenuti/testi_accessibili.h"
 #include "ui/widget/costruttori.h"
 #include "ui/widget/impaginazione.h"
-#include "ui/contenuti/testi.h"
 
 namespace zomirel {
 

@@ -3,10 +3,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 
-#include "ui/widget/costruttori.h"
-#include "ui/widget/impaginazione.h"
 #include "ui/contenuti/termini.h"
 #include "ui/contenuti/testi.h"
+#include "ui/widget/costruttori.h"
+#include "ui/widget/impaginazione.h"
 
 namespace zomirel {
 namespace {

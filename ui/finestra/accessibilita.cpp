@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "ui/finestra/finestra.h"
-#include "ui/finestra/vista_avanzamento.h"
 #include "ui/aspetto/stile.h"
 #include "ui/contenuti/testi_accessibili.h"
+#include "ui/finestra/finestra.h"
+#include "ui/finestra/vista_avanzamento.h"
 #include "ui/widget/widget_etichette.h"
 #include "ui/widget/widget_segmenti.h"
 

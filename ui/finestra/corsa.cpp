@@ -15,11 +15,11 @@
 #include "engine/estrazione.h"
 #include "services/log.h"
 #include "services/preferenze.h"
+#include "ui/aspetto/stile.h"
+#include "ui/contenuti/testi.h"
 #include "ui/finestra/finestra.h"
 #include "ui/finestra/posta.h"
 #include "ui/finestra/vista_avanzamento.h"
-#include "ui/aspetto/stile.h"
-#include "ui/contenuti/testi.h"
 #include "ui/finestra/vista_risultato.h"
 
 namespace zomirel {

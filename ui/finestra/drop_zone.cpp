@@ -10,10 +10,10 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "ui/finestra/finestra.h"
-#include "ui/finestra/zona_trascinamento.h"
 #include "ui/aspetto/stile.h"
 #include "ui/contenuti/testi.h"
+#include "ui/finestra/finestra.h"
+#include "ui/finestra/zona_trascinamento.h"
 
 namespace zomirel {
 namespace {

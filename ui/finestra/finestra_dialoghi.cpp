@@ -7,13 +7,13 @@
 #include <QTimer>
 
 #include "engine/costanti.h"
+#include "ui/aspetto/stile.h"
+#include "ui/contenuti/recenti.h"
 #include "ui/dialoghi/dialogo_impostazioni.h"
 #include "ui/dialoghi/dialogo_novita.h"
 #include "ui/dialoghi/dialogo_recenti.h"
 #include "ui/dialoghi/dialogo_termini.h"
 #include "ui/finestra/finestra.h"
-#include "ui/contenuti/recenti.h"
-#include "ui/aspetto/stile.h"
 
 namespace zomirel {
 namespace {

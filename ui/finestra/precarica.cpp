@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "services/log.h"
-#include "ui/finestra/finestra.h"
 #include "ui/aspetto/stile.h"
+#include "ui/finestra/finestra.h"
 
 namespace zomirel {
 namespace {

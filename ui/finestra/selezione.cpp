@@ -8,12 +8,12 @@
 #include <QPushButton>
 
 #include "services/log.h"
-#include "ui/finestra/finestra.h"
-#include "ui/finestra/zona_trascinamento.h"
-#include "ui/finestra/posta.h"
 #include "ui/aspetto/stile.h"
 #include "ui/aspetto/tema.h"
 #include "ui/contenuti/testi.h"
+#include "ui/finestra/finestra.h"
+#include "ui/finestra/posta.h"
+#include "ui/finestra/zona_trascinamento.h"
 #include "ui/widget/widget_etichette.h"
 
 namespace zomirel {
