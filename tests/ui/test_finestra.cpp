@@ -446,6 +446,22 @@ TEST_F(Avvio, BadgeKeepsItsColoursWhateverTheAccent) {
     EXPECT_EQ(badge.pixelColor(badge.width() / 2, 2), colore("#7B5CF5"));
 }
 
+// The frames whose fill their style gives by their name: a frame renamed
+// would lose it and show the window's background instead.
+TEST_F(Avvio, OgniCorniceHaIlFondoDelSuoStile) {
+    ZoMirelApp& app = finestra();
+    struct Cornice {
+        const char* nome;
+        std::string_view fondo;
+    };
+    for (const Cornice& cornice : {Cornice{"status_card", CARD.chiaro}, Cornice{"sel_card", CARD.chiaro},
+                                   Cornice{"selettore_segmentato", SEGMENTO_NON_SCELTO}}) {
+        QWidget* widget = widget_di(app, cornice.nome);
+        // Halfway across, inside the border and above the children.
+        EXPECT_EQ(widget->grab().toImage().pixelColor(widget->width() / 2, 2), colore(cornice.fondo)) << cornice.nome;
+    }
+}
+
 // ---- error hook ----
 
 TEST(GestoreErrori, AnEscapingErrorIsLoggedAndTheEventCountsAsUnhandled) {
