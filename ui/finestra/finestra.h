@@ -1,8 +1,10 @@
 #pragma once
-// ZoMirelApp: the main window, and the state that the interface's
+// ZoMirelApp: the main window. It holds the state that the interface's
 // capabilities share (selection, held result, processing flag, language,
-// accent). Everything here runs on the UI thread; background threads reach
-// the window only through its mailbox.
+// accent) and leads from one view to the next: the drop zone, the progress
+// view and the result view, each a class of its own; its widgets are its
+// own business. Everything here runs on the UI thread; background threads
+// reach the window only through its mailbox.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -137,7 +139,7 @@ public:
     // current selection.
     void _mostra_analisi(const Selezione& selezione, const ConteggioTipi& conteggio);
 
-    // --- drop zone (drop_zone.cpp) ---
+    // --- drags and drops (drop_zone.cpp) ---
     void _on_drag_enter(QDragEnterEvent* evento);
     void _on_drag_leave();
     void _on_drop(QDropEvent* evento);
