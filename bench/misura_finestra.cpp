@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/finestra.h"
+#include "ui/finestra/finestra.h"
 
 extern char** environ;
 
@@ -92,6 +92,7 @@ struct MisuraFinestra {
 // timer that fires once per turn of the event loop.
 MisuraFinestra esegui_finestra(zomirel::ZoMirelApp& app) {
     MisuraFinestra misura;
+    const QWidget* vista_risultato = app.findChild<QWidget*>(QStringLiteral("rf"));
     QEventLoop ciclo;
     QTimer giro;
     giro.setInterval(0);
@@ -100,7 +101,7 @@ MisuraFinestra esegui_finestra(zomirel::ZoMirelApp& app) {
         const auto ora = Orologio::now();
         misura.pausa_massima = std::max(misura.pausa_massima, secondi(ora - ultimo));
         ultimo = ora;
-        if (app._result && app.rf->isVisible()) ciclo.quit();
+        if (app._result && vista_risultato->isVisible()) ciclo.quit();
     });
     const auto inizio = Orologio::now();
     app._go();

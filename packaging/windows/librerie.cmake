@@ -1,7 +1,7 @@
 # What the Windows programs load at run time, laid out beside them: the
 # compiler's run-time, the DLLs of GLib, GMime and Qt, Qt's plugins (the
 # platform, the style, the image formats), and the fonts the window
-# carries (ui/piattaforma_ui_windows.cpp), with their licences.
+# carries (ui/aspetto/piattaforma_ui_windows.cpp), with their licences.
 set(prefisso ${ZOMIREL_WINDOWS_PREFISSO})
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,9 +30,10 @@
 #include "tests/support/home_temporanea.h"
 #include "tests/support/porta_chiusa.h"
 #include "services/preferenze.h"
-#include "ui/finestra.h"
-#include "ui/stile.h"
-#include "ui/testi.h"
+#include "ui/finestra/finestra.h"
+#include "ui/finestra/zona_trascinamento.h"
+#include "ui/aspetto/stile.h"
+#include "ui/contenuti/testi.h"
 
 // Readable values in the failure messages.
 inline void PrintTo(const QColor& colore, std::ostream* uscita) {
@@ -163,6 +165,27 @@ inline nlohmann::ordered_json preferenze_salvate() {
         return nullptr;
     }
     return nlohmann::ordered_json::parse(leggi(PREFS_PATH()));
+}
+
+// The window's widget that the layout named `nome` (after the member that
+// holds it), as a `W`; the test fails when there is none.
+template <typename W = QWidget>
+W* widget_di(const QWidget& finestra, const QString& nome) {
+    W* trovato = finestra.findChild<W*>(nome);
+    if (trovato == nullptr) {
+        ADD_FAILURE() << "the window has no widget " << nome.toStdString();
+    }
+    return trovato;
+}
+
+// The drop zone.
+inline ZonaTrascinamento& zona(const QWidget& finestra) {
+    return *widget_di<ZonaTrascinamento>(finestra, QStringLiteral("dz"));
+}
+
+// The palette button at `indice`.
+inline QPushButton* pulsante_accento(const QWidget& finestra, int indice) {
+    return widget_di<QPushButton>(finestra, QStringLiteral("accento_%1").arg(indice));
 }
 
 // The window's open dialog of kind `D`, or null; a closed one is gone by

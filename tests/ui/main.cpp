@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
-#include "ui/applicazione.h"
+#include "ui/finestra/applicazione.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/widget_etichette.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {
@@ -39,19 +39,26 @@ protected:
     void nessuno_schiacciato(ZoMirelApp& app) {
         QCoreApplication::processEvents();
         app.layout()->activate();
-        for (QPushButton* pulsante : {app.btn_file, app.btn_dir, app.btn_clear, app.btn_go}) {
+        for (QPushButton* pulsante :
+             {widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"),
+              widget_di<QPushButton>(app, "btn_clear"), widget_di<QPushButton>(app, "btn_go")}) {
             EXPECT_EQ(pulsante->height(), pulsante->minimumHeight()) << pulsante->text().toStdString();
         }
-        EXPECT_GE(app.lbl_path->height(), app.lbl_path->sizeHint().height());
-        EXPECT_GE(app.lbl_dz_icon->height(), app.lbl_dz_icon->sizeHint().height());
-        const QWidget* colonna[] = {app.lbl_dz_icon, app.lbl_drop, app.lbl_path, app.lbl_preview, app.btn_file};
+        for (const char* nome : {"lbl_path", "lbl_dz_icon"}) {
+            const QWidget* etichetta = widget_di(app, nome);
+            EXPECT_GE(etichetta->height(), etichetta->sizeHint().height()) << nome;
+        }
+        const QWidget* colonna[] = {widget_di(app, "lbl_dz_icon"), widget_di(app, "lbl_drop"),
+                                    widget_di(app, "lbl_path"), widget_di(app, "lbl_preview"),
+                                    widget_di(app, "btn_file")};
         for (std::size_t i = 1; i < std::size(colonna); ++i) {
             EXPECT_LE(colonna[i - 1]->mapTo(&app, QPoint(0, colonna[i - 1]->height())).y(),
                       colonna[i]->mapTo(&app, QPoint(0, 0)).y())
                 << i;
         }
         // The window shows all of itself: nothing lies below its bottom edge.
-        EXPECT_LE(app.status_card->mapTo(&app, QPoint(0, app.status_card->height())).y(), app.height());
+        const QWidget* carta = widget_di(app, "status_card");
+        EXPECT_LE(carta->mapTo(&app, QPoint(0, carta->height())).y(), app.height());
     }
 };
 
@@ -72,7 +79,8 @@ TEST_F(Altezze, APathOfThreeLinesShowsAllOfThem) {
     app.resize(580, 760);
     app._set_dir(profonda);
     app._show_result(risultato_annullato(40));
-    ASSERT_GE(app.lbl_path->sizeHint().height(), 3 * app.lbl_path->fontMetrics().height());
+    const QWidget* percorso = widget_di(app, "lbl_path");
+    ASSERT_GE(percorso->sizeHint().height(), 3 * percorso->fontMetrics().height());
     nessuno_schiacciato(app);
 }
 
@@ -99,15 +107,17 @@ TEST_F(Altezze, ALongErrorMessageWrapsWithinTheCardAndIsReadWhole) {
     QCoreApplication::processEvents();
     app.layout()->activate();
 
-    const QRect carta(app.status_card->mapTo(&app, QPoint(0, 0)), app.status_card->size());
-    const QRect etichetta(app.lbl_res->mapTo(&app, QPoint(0, 0)), app.lbl_res->size());
+    const QWidget* status_card = widget_di(app, "status_card");
+    QLabel* lbl_res = widget_di<QLabel>(app, "lbl_res");
+    const QRect carta(status_card->mapTo(&app, QPoint(0, 0)), status_card->size());
+    const QRect etichetta(lbl_res->mapTo(&app, QPoint(0, 0)), lbl_res->size());
     EXPECT_TRUE(carta.contains(etichetta)) << etichetta.x() << "+" << etichetta.width() << " in " << carta.width();
     // Wider than the card on one line: it takes three at least, all of them shown.
-    EXPECT_GE(app.lbl_res->height(), 3 * app.lbl_res->fontMetrics().height());
+    EXPECT_GE(lbl_res->height(), 3 * lbl_res->fontMetrics().height());
     nessuno_schiacciato(app);
     const QString intero = QStringLiteral("\u26A0  ") + QString::fromStdString(messaggio);
-    EXPECT_EQ(app.lbl_res->text(), intero);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(app.lbl_res)->text(QAccessible::Name), intero);
+    EXPECT_EQ(lbl_res->text(), intero);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(lbl_res)->text(QAccessible::Name), intero);
 }
 
 }  // namespace

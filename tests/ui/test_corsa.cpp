@@ -25,8 +25,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sistema_prova.h"
 #include "tests/ui/finestra_prova.h"
-#include "ui/tema.h"
-#include "ui/vista_risultato.h"
+#include "ui/aspetto/tema.h"
+#include "ui/finestra/vista_risultato.h"
 
 namespace zomirel::prova {
 namespace {
@@ -111,15 +111,16 @@ std::vector<std::string> testi_di(const std::vector<QPushButton*>& pulsanti) {
 
 // The documents list's rows, top to bottom.
 std::vector<RigaDocumento*> righe_documenti(ZoMirelApp& app) {
-    if (app.docs_list->widget() == nullptr) return {};
-    const QList<RigaDocumento*> righe = app.docs_list->widget()->findChildren<RigaDocumento*>();
+    if (widget_di<QScrollArea>(app, "docs_list")->widget() == nullptr) return {};
+    const QList<RigaDocumento*> righe =
+        widget_di<QScrollArea>(app, "docs_list")->widget()->findChildren<RigaDocumento*>();
     return {righe.begin(), righe.end()};
 }
 
 // The line below the rows, when there is one.
 std::optional<std::string> riga_altri(ZoMirelApp& app) {
-    if (app.docs_list->widget() == nullptr) return std::nullopt;
-    const QLabel* etichetta = app.docs_list->widget()->findChild<QLabel*>();
+    if (widget_di<QScrollArea>(app, "docs_list")->widget() == nullptr) return std::nullopt;
+    const QLabel* etichetta = widget_di<QScrollArea>(app, "docs_list")->widget()->findChild<QLabel*>();
     if (etichetta == nullptr) return std::nullopt;
     return testo(etichetta);
 }
@@ -183,20 +184,21 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         ZoMirelApp& app = finestra();
         app._set_dir(albero.radice());
         std::vector<int> valori;
-        QObject::connect(app.prog, &QProgressBar::valueChanged, [&](int valore) { valori.push_back(valore); });
+        QObject::connect(widget_di<QProgressBar>(app, "prog"), &QProgressBar::valueChanged,
+                         [&](int valore) { valori.push_back(valore); });
 
         app._go();
         // At once, before any post: locked, busy, progress view reset.
         EXPECT_TRUE(app._elaborando);
-        EXPECT_FALSE(app.btn_file->isEnabled());
-        EXPECT_FALSE(app.btn_dir->isEnabled());
-        EXPECT_FALSE(app.btn_clear->isEnabled());
-        EXPECT_FALSE(app.btn_go->isEnabled());
-        EXPECT_EQ(testo(app.btn_go), "Elaborazione\u2026");
-        EXPECT_TRUE(app.pf->isVisibleTo(&app));
-        EXPECT_FALSE(app.rf->isVisibleTo(&app));
-        EXPECT_EQ(testo(app.lbl_pct), "0%");
-        EXPECT_TRUE(app.btn_cancel->isEnabled());
+        EXPECT_FALSE(widget_di<QPushButton>(app, "btn_file")->isEnabled());
+        EXPECT_FALSE(widget_di<QPushButton>(app, "btn_dir")->isEnabled());
+        EXPECT_FALSE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
+        EXPECT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Elaborazione\u2026");
+        EXPECT_TRUE(widget_di(app, "pf")->isVisibleTo(&app));
+        EXPECT_FALSE(widget_di(app, "rf")->isVisibleTo(&app));
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_pct")), "0%");
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_cancel")->isEnabled());
         ASSERT_TRUE(attendi([&] { return !app._elaborando; }));
 
         ASSERT_TRUE(app._result.has_value());
@@ -205,21 +207,22 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         std::vector<int> attesi;
         for (std::size_t i = 1; i <= file; ++i) attesi.push_back(static_cast<int>(1000.0 * i / file));
         EXPECT_EQ(valori, attesi);
-        EXPECT_EQ(testo(app.lbl_pct), "100%");
-        EXPECT_EQ(app.lbl_fn->text(), qs_percorso(sfs::path(risultato.righe.back().rel).filename()));
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_pct")), "100%");
+        EXPECT_EQ(widget_di<QLabel>(app, "lbl_fn")->text(),
+                  qs_percorso(sfs::path(risultato.righe.back().rel).filename()));
 
         const std::string copiati = caso.copia_altri ? "1" : "0";
-        EXPECT_EQ(testo(app.lbl_res),
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
                   "\u2713  301 estratti   \u29C9  " + copiati + " copiati\n\u26A0  1 con errori (vedi report)");
-        EXPECT_EQ(colore_testo(app.lbl_res), colore(ERR_C));
-        EXPECT_TRUE(app.rf->isVisibleTo(&app));
-        EXPECT_FALSE(app.pf->isVisibleTo(&app));
-        EXPECT_TRUE(app.btn_go->isEnabled());
-        EXPECT_EQ(testo(app.btn_go), "Estrai tutto");
-        EXPECT_TRUE(app.btn_file->isEnabled());
-        EXPECT_TRUE(app.btn_clear->isEnabled());
+        EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(ERR_C));
+        EXPECT_TRUE(widget_di(app, "rf")->isVisibleTo(&app));
+        EXPECT_FALSE(widget_di(app, "pf")->isVisibleTo(&app));
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Estrai tutto");
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_file")->isEnabled());
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
 
-        const std::vector<QPushButton*> bottoni = pulsanti_di(app.btn_row);
+        const std::vector<QPushButton*> bottoni = pulsanti_di(widget_di(app, "btn_row"));
         EXPECT_EQ(testi_di(bottoni),
                   (std::vector<std::string>{"Apri estratti", "Apri originali", "Report", "Report PDF"}));
         std::vector<int> larghezze;
@@ -248,10 +251,10 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         EXPECT_EQ(std::count(nomi.begin(), nomi.end(), "firmata.xml"), 1);
         EXPECT_EQ(std::count(nomi.begin(), nomi.end(), "rotto.pdf"), 0);
         EXPECT_EQ(riga_altri(app), caso.altri);
-        EXPECT_TRUE(app.docs_list->isVisibleTo(&app));
+        EXPECT_TRUE(widget_di<QScrollArea>(app, "docs_list")->isVisibleTo(&app));
 
         // Tabbing: start button, the four buttons, then the rows.
-        QWidget* dopo = app.btn_go;
+        QWidget* dopo = widget_di<QPushButton>(app, "btn_go");
         for (QPushButton* bottone : bottoni) {
             dopo = dopo->nextInFocusChain();
             EXPECT_EQ(dopo, bottone);
@@ -328,7 +331,7 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
         if (!limite.attivo()) {
             GTEST_SKIP() << "il sistema non limita la dimensione dei file di un processo";
         }
-        pulsanti_di(app.btn_row).back()->click();
+        pulsanti_di(widget_di(app, "btn_row")).back()->click();
     }
 
     EXPECT_EQ(aperti(), std::vector<sfs::path>{uscita / "ZoMirel_report.txt"});
@@ -346,10 +349,11 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     app._set_dir(albero.radice());
     esegui(app);
 
-    EXPECT_EQ(testo(app.lbl_res), "\u2713  0 estratti   \u29C9  0 copiati\n\u2022  nessun errore");
-    EXPECT_EQ(colore_testo(app.lbl_res), colore(OK_C));
-    EXPECT_EQ(app.prog->value(), 0);
-    EXPECT_FALSE(app.docs_list->isVisibleTo(&app));
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
+              "\u2713  0 estratti   \u29C9  0 copiati\n\u2022  nessun errore");
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(OK_C));
+    EXPECT_EQ(widget_di<QProgressBar>(app, "prog")->value(), 0);
+    EXPECT_FALSE(widget_di<QScrollArea>(app, "docs_list")->isVisibleTo(&app));
     EXPECT_EQ(notifiche(), (std::vector<std::pair<std::string, std::string>>{{"ZoMirel", "0 estratti"}}));
 }
 
@@ -406,9 +410,10 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
         // With the check every name leaves the mark's room, also without a mark, so that the names line up.
         const bool con_verifica = !caso.segni.at("intatto.txt").empty();
         for (const auto& [nome, riga] : per_nome) EXPECT_EQ(riga->segno().posto, con_verifica) << nome;
-        const std::string etichetta = testo(app.lbl_res);
+        const std::string etichetta = testo(widget_di<QLabel>(app, "lbl_res"));
         EXPECT_EQ(etichetta.substr(etichetta.rfind('\n') + 1), caso.ultima_riga);
-        EXPECT_EQ(colore_testo(app.lbl_res), colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
+        EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")),
+                  colore(caso.segni.at("alterato.txt").empty() ? OK_C : ERR_C));
         if (caso.segni.at("intatto.txt").empty()) {
             for (const auto& [nome, riga] : per_nome) {
                 EXPECT_TRUE(riga->toolTip().isEmpty()) << nome;
@@ -478,8 +483,8 @@ TEST_F(Corsa, SummaryLabelTextAndColour) {
         risultato.copiati = caso.copiati;
         risultato.errori = caso.errori;
         app._show_result(risultato);
-        EXPECT_EQ(testo(app.lbl_res), caso.atteso);
-        EXPECT_EQ(colore_testo(app.lbl_res), colore(caso.colore));
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), caso.atteso);
+        EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(caso.colore));
     }
 }
 
@@ -494,14 +499,14 @@ TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
     app._set_dir(albero.radice());
     app._go();
     app._annulla();
-    EXPECT_FALSE(app.btn_cancel->isEnabled());
-    EXPECT_EQ(testo(app.lbl_fn), "Estrazione annullata");
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_cancel")->isEnabled());
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_fn")), "Estrazione annullata");
     ASSERT_TRUE(attendi([&] { return !app._elaborando; }));
 
     ASSERT_TRUE(app._result.has_value());
     EXPECT_TRUE(app._result->annullato);
     EXPECT_TRUE(app._result->righe.empty());
-    EXPECT_TRUE(testo(app.lbl_res).starts_with("\u25CC  Estrazione annullata\n"));
+    EXPECT_TRUE(testo(widget_di<QLabel>(app, "lbl_res")).starts_with("\u25CC  Estrazione annullata\n"));
     EXPECT_EQ(suoni(), 0);
     EXPECT_TRUE(notifiche().empty());
     EXPECT_TRUE(aperti().empty());
@@ -521,7 +526,7 @@ TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
     ZoMirelApp& app = finestra();
     app._set_files({primo, grande1, grande2, dopo});
     // The first file's progress step arrives while a large one is written.
-    QObject::connect(app.prog, &QProgressBar::valueChanged, [&] { app._annulla(); });
+    QObject::connect(widget_di<QProgressBar>(app, "prog"), &QProgressBar::valueChanged, [&] { app._annulla(); });
     esegui(app);
 
     ASSERT_TRUE(app._result.has_value());
@@ -534,8 +539,8 @@ TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
     }
     EXPECT_FALSE(sfs::exists(uscita / "dopo.txt"));
     EXPECT_EQ(righe_documenti(app).size(), fatti);
-    EXPECT_TRUE(testo(app.lbl_res).starts_with("\u25CC  Estrazione annullata\n\u2713  " + std::to_string(fatti) +
-                                               " estratti"));
+    EXPECT_TRUE(testo(widget_di<QLabel>(app, "lbl_res"))
+                    .starts_with("\u25CC  Estrazione annullata\n\u2713  " + std::to_string(fatti) + " estratti"));
     EXPECT_TRUE(notifiche().empty());
 }
 
@@ -599,11 +604,11 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
                                             (accanto ? std::string("accanto") : scelta.string())),
                       1);
         } else {
-            EXPECT_FALSE(app.pf->isVisibleTo(&app));
-            EXPECT_TRUE(app.lbl_idle->isVisibleTo(&app));
+            EXPECT_FALSE(widget_di(app, "pf")->isVisibleTo(&app));
+            EXPECT_TRUE(widget_di<QLabel>(app, "lbl_idle")->isVisibleTo(&app));
         }
-        EXPECT_TRUE(app.btn_go->isEnabled());
-        EXPECT_EQ(testo(app.btn_go), "Estrai tutto");
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Estrai tutto");
         EXPECT_EQ(pref_testo(app._prefs, "out_dir"), sostituisci(caso.salvata));
         EXPECT_EQ(pref_testo(Preferenze(nlohmann::ordered_json::parse(leggi(PREFS_PATH()))), "out_dir"),
                   sostituisci(caso.salvata));
@@ -630,25 +635,25 @@ TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
         }
         ASSERT_FALSE(messaggio.empty());
         const auto vista_errore = [&] {
-            EXPECT_EQ(testo(app.lbl_res), "\u26A0  " + messaggio);
-            EXPECT_EQ(colore_testo(app.lbl_res), colore(ERR_C));
-            EXPECT_TRUE(pulsanti_di(app.btn_row).empty());
-            EXPECT_FALSE(app.docs_list->isVisibleTo(&app));
-            EXPECT_TRUE(app.rf->isVisibleTo(&app));
+            EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), "\u26A0  " + messaggio);
+            EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_res")), colore(ERR_C));
+            EXPECT_TRUE(pulsanti_di(widget_di(app, "btn_row")).empty());
+            EXPECT_FALSE(widget_di<QScrollArea>(app, "docs_list")->isVisibleTo(&app));
+            EXPECT_TRUE(widget_di(app, "rf")->isVisibleTo(&app));
         };
         vista_errore();
         EXPECT_FALSE(app._result.has_value());
-        EXPECT_TRUE(app.btn_go->isEnabled());
-        EXPECT_EQ(testo(app.btn_go), "Estrai tutto");
-        EXPECT_TRUE(app.btn_file->isEnabled());
-        EXPECT_TRUE(app.btn_dir->isEnabled());
-        EXPECT_TRUE(app.btn_clear->isEnabled());
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Estrai tutto");
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_file")->isEnabled());
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_dir")->isEnabled());
+        EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
         EXPECT_EQ(suoni(), 0);
         // Language and accent leave the error view as it is.
         app._on_lang("EN");
         app._set_accent(3);
         vista_errore();
-        EXPECT_EQ(testo(app.btn_go), "Extract all");
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Extract all");
         app._on_lang("IT");
     }
 }
@@ -666,10 +671,10 @@ TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
     app._prefs.imposta("apri_auto", true);
     app._on_lang("EN");
     // The progress view stays; the start button reads busy in English.
-    EXPECT_TRUE(app.pf->isVisibleTo(&app));
-    EXPECT_FALSE(app.rf->isVisibleTo(&app));
-    EXPECT_FALSE(app.btn_go->isEnabled());
-    EXPECT_EQ(testo(app.btn_go), "Processing\u2026");
+    EXPECT_TRUE(widget_di(app, "pf")->isVisibleTo(&app));
+    EXPECT_FALSE(widget_di(app, "rf")->isVisibleTo(&app));
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Processing\u2026");
     ASSERT_TRUE(attendi([&] { return !app._elaborando; }));
 
     ASSERT_TRUE(app._result.has_value());
@@ -688,8 +693,8 @@ TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
     esegui(app);
 
     app._on_lang("EN");
-    EXPECT_EQ(testo(app.lbl_res), "\u2713  1 extracted   \u29C9  1 copied\n\u2022  no errors");
-    EXPECT_EQ(testi_di(pulsanti_di(app.btn_row)),
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), "\u2713  1 extracted   \u29C9  1 copied\n\u2022  no errors");
+    EXPECT_EQ(testi_di(pulsanti_di(widget_di(app, "btn_row"))),
               (std::vector<std::string>{"Open output", "Open source", "Report", "PDF report"}));
     std::vector<std::string> azioni;
     for (const RigaDocumento* riga : righe_documenti(app)) azioni.push_back(riga->text().toStdString());
@@ -699,7 +704,7 @@ TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
     // Primary and preview buttons wear the new accent.
     app._set_accent(3);
     const QColor accento = colore(ACCENT_PALETTE[3].colore);
-    QPushButton* primario = pulsanti_di(app.btn_row).front();
+    QPushButton* primario = pulsanti_di(widget_di(app, "btn_row")).front();
     EXPECT_EQ(fondo_pulsante(primario, primario->rect()), accento);
     for (RigaDocumento* riga : righe_documenti(app)) {
         EXPECT_EQ(fondo_pulsante(riga, riga->area_pulsante()) == accento, riga->text() == QStringLiteral("Preview"))
@@ -791,10 +796,11 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
     ZoMirelApp& app = finestra();
     app._set_dir(albero.radice());
     QCoreApplication::processEvents();
-    const QColor file_libero = come_dipinto(app, app.btn_file).pixelColor(5, 17);
+    const QColor file_libero = come_dipinto(app, widget_di<QPushButton>(app, "btn_file")).pixelColor(5, 17);
 
     app._blocca_controlli(true);
-    for (QPushButton* pulsante : {app.btn_file, app.btn_dir, app.btn_clear, app.btn_rec}) {
+    for (QPushButton* pulsante : {widget_di<QPushButton>(app, "btn_file"), widget_di<QPushButton>(app, "btn_dir"),
+                                  widget_di<QPushButton>(app, "btn_clear"), widget_di<QPushButton>(app, "btn_rec")}) {
         SCOPED_TRACE(pulsante->text().toStdString());
         ASSERT_FALSE(pulsante->isEnabled());
         const QImage immagine = come_dipinto(app, pulsante);
@@ -806,8 +812,8 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
 
     app._blocca_controlli(false);
     EXPECT_EQ(file_libero, colore(app._accent));
-    EXPECT_EQ(come_dipinto(app, app.btn_file).pixelColor(5, 17), file_libero);
-    EXPECT_EQ(come_dipinto(app, app.btn_clear).pixelColor(5, 17), colore(SOFT.chiaro));
+    EXPECT_EQ(come_dipinto(app, widget_di<QPushButton>(app, "btn_file")).pixelColor(5, 17), file_libero);
+    EXPECT_EQ(come_dipinto(app, widget_di<QPushButton>(app, "btn_clear")).pixelColor(5, 17), colore(SOFT.chiaro));
 }
 
 }  // namespace
@@ -821,7 +827,7 @@ TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
     for (const char* lingua : {"IT", "EN"}) {
         app._on_lang(lingua);
         app._show_result(RisultatoEstrazione{});
-        const QList<QPushButton*> pulsanti = app.btn_row->findChildren<QPushButton*>();
+        const QList<QPushButton*> pulsanti = widget_di(app, "btn_row")->findChildren<QPushButton*>();
         ASSERT_EQ(pulsanti.size(), 4);
         for (QPushButton* pulsante : pulsanti) {
             const int testo = pulsante->fontMetrics().horizontalAdvance(pulsante->text());
@@ -841,7 +847,7 @@ TEST_F(Corsa, TheDocumentsListScrollsWithAThinRoundedBarWithoutArrows) {
     ZoMirelApp& app = finestra();
     app._show_result(risultato);
     QCoreApplication::processEvents();
-    QScrollBar* barra = app.docs_list->verticalScrollBar();
+    QScrollBar* barra = widget_di<QScrollArea>(app, "docs_list")->verticalScrollBar();
     ASSERT_TRUE(barra->isVisible());
     EXPECT_EQ(barra->width(), 8);
     // No arrows: nothing in it darker than the muted text.

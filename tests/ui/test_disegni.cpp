@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "services/risorse.h"
-#include "ui/disegni.h"
-#include "ui/tema.h"
+#include "ui/aspetto/disegni.h"
+#include "ui/aspetto/tema.h"
 
 namespace zomirel {
 namespace {

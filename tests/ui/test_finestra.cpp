@@ -14,10 +14,10 @@
 
 #include "services/impostazioni_build.h"
 #include "tests/ui/finestra_prova.h"
-#include "ui/applicazione.h"
-#include "ui/tema.h"
-#include "ui/widget_etichette.h"
-#include "ui/widget_segmenti.h"
+#include "ui/finestra/applicazione.h"
+#include "ui/aspetto/tema.h"
+#include "ui/widget/widget_etichette.h"
+#include "ui/widget/widget_segmenti.h"
 
 namespace zomirel::prova {
 namespace {
@@ -39,8 +39,8 @@ QColor cima_del_bottone(QPushButton* bottone) {
 // Palette indexes whose button wears the white ring.
 std::vector<int> bottoni_cerchiati(ZoMirelApp& app) {
     std::vector<int> cerchiati;
-    for (const auto& [indice, bottone] : app._color_btns) {
-        if (cima_del_bottone(bottone) == QColor(Qt::white)) {
+    for (int indice = 0; indice < static_cast<int>(ACCENT_PALETTE.size()); ++indice) {
+        if (cima_del_bottone(pulsante_accento(app, indice)) == QColor(Qt::white)) {
             cerchiati.push_back(indice);
         }
     }
@@ -67,7 +67,7 @@ TEST_F(Avvio, FirstRunStartsItalianWithFirstAccentAndLogsInOrder) {
 
     EXPECT_FALSE(app._prefs_esisteva);
     EXPECT_EQ(app._lang, "it");
-    EXPECT_EQ(app.seg_lang->get(), "IT");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get(), "IT");
     EXPECT_EQ(app._accent_idx, 0);
     EXPECT_EQ(app._accent, ACCENT_PALETTE[0].colore);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{0});
@@ -77,15 +77,15 @@ TEST_F(Avvio, FirstRunStartsItalianWithFirstAccentAndLogsInOrder) {
     EXPECT_TRUE(app.isVisible());
 
     // Nothing selected: the start and clear buttons wait, the card is idle.
-    EXPECT_FALSE(app.btn_go->isEnabled());
-    EXPECT_EQ(testo(app.btn_go), "Estrai tutto");
-    EXPECT_FALSE(app.btn_clear->isEnabled());
-    EXPECT_TRUE(app.lbl_idle->isVisible());
-    EXPECT_EQ(testo(app.lbl_idle), "\u2014");
-    EXPECT_FALSE(app.pf->isVisible());
-    EXPECT_FALSE(app.rf->isVisible());
-    EXPECT_FALSE(app.btn_update->isVisible());
-    EXPECT_FALSE(app.btn_rec->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Estrai tutto");
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
+    EXPECT_TRUE(widget_di<QLabel>(app, "lbl_idle")->isVisible());
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_idle")), "\u2014");
+    EXPECT_FALSE(widget_di(app, "pf")->isVisible());
+    EXPECT_FALSE(widget_di(app, "rf")->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_update")->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
     EXPECT_EQ(app._update_url, SITE_URL);
 
     const std::vector<std::string> messaggi = messaggi_del_log();
@@ -109,7 +109,7 @@ TEST_F(Avvio, UpdateCheckAsksWhereTheWindowIsToldAndShowsNoBadgeOnFailure) {
         return false;
     }));
     QTest::qWait(50);  // the posted answer, two absent values, has run
-    EXPECT_FALSE(app.btn_update->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_update")->isVisible());
 }
 
 TEST_F(Avvio, WithoutDropsThePromptPointsToTheButtonsAndNoWidgetTakesDrops) {
@@ -117,10 +117,9 @@ TEST_F(Avvio, WithoutDropsThePromptPointsToTheButtonsAndNoWidgetTakesDrops) {
     opzioni.dnd = false;
     ZoMirelApp& app = finestra(std::move(opzioni));
 
-    EXPECT_EQ(testo(app.lbl_drop), "Usa i pulsanti File o Cartella per selezionare");
-    for (QWidget* bersaglio : {static_cast<QWidget*>(&app), static_cast<QWidget*>(app.dz),
-                               static_cast<QWidget*>(app.lbl_drop), static_cast<QWidget*>(app.lbl_path),
-                               static_cast<QWidget*>(app.sel_card)}) {
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_drop")), "Usa i pulsanti File o Cartella per selezionare");
+    for (QWidget* bersaglio : {static_cast<QWidget*>(&app), widget_di(app, "dz"), widget_di(app, "lbl_drop"),
+                               widget_di(app, "lbl_path"), widget_di(app, "sel_card")}) {
         EXPECT_FALSE(bersaglio->acceptDrops());
     }
     const std::vector<std::string> messaggi = messaggi_del_log();
@@ -129,7 +128,7 @@ TEST_F(Avvio, WithoutDropsThePromptPointsToTheButtonsAndNoWidgetTakesDrops) {
     EXPECT_EQ(messaggi[1], "Avvio ZoMirel v1.6.4");
 
     app._on_lang("EN");
-    EXPECT_EQ(testo(app.lbl_drop), "Use the File or Folder buttons to select");
+    EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_drop")), "Use the File or Folder buttons to select");
 }
 
 struct CasoPreferenze {
@@ -153,12 +152,12 @@ TEST_P(PreferenzeAllAvvio, LanguageAndAccentFollowTheStoredValuesOrFallBack) {
 
     EXPECT_TRUE(app._prefs_esisteva);
     EXPECT_EQ(app._lang, caso.lang);
-    EXPECT_EQ(app.seg_lang->get().toStdString(), caso.selettore);
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get().toStdString(), caso.selettore);
     EXPECT_EQ(app._accent_idx, caso.accento);
     EXPECT_EQ(app._accent, ACCENT_PALETTE[static_cast<std::size_t>(caso.accento)].colore);
     EXPECT_EQ(app._accent_h, ACCENT_PALETTE[static_cast<std::size_t>(caso.accento)].hover);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{caso.accento});
-    EXPECT_EQ(colore_testo(app.lbl_preview), colore(app._accent));
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), colore(app._accent));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,29 +181,27 @@ struct TestoDiWidget {
 };
 
 std::vector<TestoDiWidget> testi_della_finestra() {
-    const auto etichetta = [](QLabel* ZoMirelApp::*membro) {
-        return [membro](ZoMirelApp& app) { return testo(app.*membro); };
+    const auto etichetta = [](const char* nome) {
+        return [nome](ZoMirelApp& app) { return testo(widget_di<QLabel>(app, nome)); };
     };
-    const auto bottone = [](QPushButton* ZoMirelApp::*membro) {
-        return [membro](ZoMirelApp& app) { return testo(app.*membro); };
+    const auto bottone = [](const char* nome) {
+        return [nome](ZoMirelApp& app) { return testo(widget_di<QPushButton>(app, nome)); };
     };
     return {
-        {"lbl_sub", etichetta(&ZoMirelApp::lbl_sub),
-         "Estrai i tuoi file firmati in locale. I documenti non lasciano il PC.",
+        {"lbl_sub", etichetta("lbl_sub"), "Estrai i tuoi file firmati in locale. I documenti non lasciano il PC.",
          "Extract your signed files locally. Documents never leave your PC."},
-        {"lbl_step", etichetta(&ZoMirelApp::lbl_step), "Seleziona o trascina file o cartella",
-         "Select or drop files or a folder"},
-        {"lbl_drop", etichetta(&ZoMirelApp::lbl_drop), "Trascina qui file firmati o una cartella\u2026",
+        {"lbl_step", etichetta("lbl_step"), "Seleziona o trascina file o cartella", "Select or drop files or a folder"},
+        {"lbl_drop", etichetta("lbl_drop"), "Trascina qui file firmati o una cartella\u2026",
          "Drop signed files or a folder here\u2026"},
-        {"lbl_brand", [](ZoMirelApp& app) { return testo(app.lbl_brand); },
-         "Sviluppato da: Tamvik \u2764\uFE0F", "Developed by: Tamvik \u2764\uFE0F"},
-        {"lbl_terms", [](ZoMirelApp& app) { return testo(app.lbl_terms); }, "Termini d'uso", "Terms of Use"},
-        {"lbl_sugg", [](ZoMirelApp& app) { return testo(app.lbl_sugg); }, "Suggerimenti", "Suggestions"},
-        {"btn_file", bottone(&ZoMirelApp::btn_file), "File", "File"},
-        {"btn_dir", bottone(&ZoMirelApp::btn_dir), "Cartella", "Folder"},
-        {"btn_clear", bottone(&ZoMirelApp::btn_clear), "Pulisci", "Clear"},
-        {"btn_go", bottone(&ZoMirelApp::btn_go), "Estrai tutto", "Extract all"},
-        {"btn_cancel", bottone(&ZoMirelApp::btn_cancel), "Annulla", "Cancel"},
+        {"lbl_brand", etichetta("lbl_brand"), "Sviluppato da: Tamvik \u2764\uFE0F",
+         "Developed by: Tamvik \u2764\uFE0F"},
+        {"lbl_terms", etichetta("lbl_terms"), "Termini d'uso", "Terms of Use"},
+        {"lbl_sugg", etichetta("lbl_sugg"), "Suggerimenti", "Suggestions"},
+        {"btn_file", bottone("btn_file"), "File", "File"},
+        {"btn_dir", bottone("btn_dir"), "Cartella", "Folder"},
+        {"btn_clear", bottone("btn_clear"), "Pulisci", "Clear"},
+        {"btn_go", bottone("btn_go"), "Estrai tutto", "Extract all"},
+        {"btn_cancel", bottone("btn_cancel"), "Annulla", "Cancel"},
     };
 }
 
@@ -226,27 +223,27 @@ TEST_F(Lingua, SwitchingRelabelsEveryWidgetAndIsSaved) {
 
     ZoMirelApp& di_nuovo = finestra();
     EXPECT_EQ(di_nuovo._lang, "en");
-    EXPECT_EQ(di_nuovo.seg_lang->get(), "EN");
-    EXPECT_EQ(testo(di_nuovo.btn_go), "Extract all");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(di_nuovo, "selettore_segmentato")->get(), "EN");
+    EXPECT_EQ(testo(widget_di<QPushButton>(di_nuovo, "btn_go")), "Extract all");
 }
 
 TEST_F(Lingua, PressingTheLanguageSegmentRunsTheSwitch) {
     ZoMirelApp& app = finestra();
-    app.seg_lang->segmento(1)->click();
+    widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1)->click();
     EXPECT_EQ(app._lang, "en");
-    EXPECT_EQ(app.seg_lang->get(), "EN");
-    EXPECT_EQ(testo(app.btn_dir), "Folder");
+    EXPECT_EQ(widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->get(), "EN");
+    EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_dir")), "Folder");
 }
 
 TEST_F(Lingua, DuringARunTheStartButtonReadsBusyAndStaysDisabled) {
     ZoMirelApp& app = finestra();
     app._elaborando = true;
-    app.btn_go->setEnabled(false);
+    widget_di<QPushButton>(app, "btn_go")->setEnabled(false);
     app._on_lang("EN");
-    EXPECT_EQ(testo(app.btn_go), "Processing\u2026");
-    EXPECT_FALSE(app.btn_go->isEnabled());
+    EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Processing\u2026");
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
     app._on_lang("IT");
-    EXPECT_EQ(testo(app.btn_go), "Elaborazione\u2026");
+    EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Elaborazione\u2026");
 }
 
 TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
@@ -255,17 +252,17 @@ TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
     ZoMirelApp& app = finestra();
 
     app._set_files({a, b, c});
-    EXPECT_EQ(app.lbl_path->text().toStdString(), "3 file selezionati");
+    EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text().toStdString(), "3 file selezionati");
     app._on_lang("EN");
-    EXPECT_EQ(app.lbl_path->text().toStdString(), "3 files selected");
+    EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text().toStdString(), "3 files selected");
 
     app._set_files({a});
     app._on_lang("IT");
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), a);
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), a);
 
     app._set_dir(albero.radice());
     app._on_lang("EN");
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.radice());
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.radice());
 }
 
 TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
@@ -275,13 +272,14 @@ TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
     ZoMirelApp& app = finestra();
     app._set_dir(albero.radice());
     const QString italiano = QStringLiteral("Firmati 1   \u00B7   Fatture 1   \u00B7   Altri 0");
-    ASSERT_TRUE(attendi([&] { return app.lbl_preview->text() == italiano; }));
+    ASSERT_TRUE(attendi([&] { return widget_di<QLabel>(app, "lbl_preview")->text() == italiano; }));
 
     app._on_lang("EN");
     // Kept until the new counts arrive, never reset to the waiting mark.
-    EXPECT_EQ(app.lbl_preview->text(), italiano);
+    EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), italiano);
     EXPECT_TRUE(attendi([&] {
-        return app.lbl_preview->text() == QStringLiteral("Signed 1   \u00B7   Invoices 1   \u00B7   Others 0");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Signed 1   \u00B7   Invoices 1   \u00B7   Others 0");
     }));
 }
 
@@ -291,8 +289,8 @@ class Accento : public ConFinestra {};
 
 TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
     ZoMirelApp& app = finestra();
-    const qint64 logo_prima = app.lbl_logo->pixmap().cacheKey();
-    const qint64 icona_prima = app.lbl_dz_icon->pixmap().cacheKey();
+    const qint64 logo_prima = widget_di<QLabel>(app, "lbl_logo")->pixmap().cacheKey();
+    const qint64 icona_prima = widget_di<QLabel>(app, "lbl_dz_icon")->pixmap().cacheKey();
 
     app._set_accent(3);
 
@@ -303,39 +301,40 @@ TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
               nlohmann::ordered_json(3));
     EXPECT_GT(pixel_di_colore(app._logo_ctk_img.raster, arancio), 0);
     EXPECT_EQ(pixel_di_colore(app._logo_ctk_img.raster, colore(ACCENT_PALETTE[0].colore)), 0);
-    EXPECT_EQ(app._dz_icon_img.raster.pixelColor(68, 60), arancio);  // the arrow's shaft
-    EXPECT_NE(app.lbl_logo->pixmap().cacheKey(), logo_prima);
-    EXPECT_NE(app.lbl_dz_icon->pixmap().cacheKey(), icona_prima);
+    EXPECT_EQ(zona(app).icona().raster.pixelColor(68, 60), arancio);  // the arrow's shaft
+    EXPECT_NE(widget_di<QLabel>(app, "lbl_logo")->pixmap().cacheKey(), logo_prima);
+    EXPECT_NE(widget_di<QLabel>(app, "lbl_dz_icon")->pixmap().cacheKey(), icona_prima);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{3});
-    EXPECT_EQ(colore_testo(app.lbl_pct), arancio);
-    EXPECT_EQ(colore_testo(app.lbl_preview), arancio);
-    EXPECT_EQ(app.btn_go->grab().toImage().pixelColor(app.btn_go->width() / 2, 2), arancio);
-    EXPECT_EQ(app.btn_file->grab().toImage().pixelColor(48, 2), arancio);
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_pct")), arancio);
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), arancio);
+    QPushButton* btn_go = widget_di<QPushButton>(app, "btn_go");
+    EXPECT_EQ(btn_go->grab().toImage().pixelColor(btn_go->width() / 2, 2), arancio);
+    EXPECT_EQ(widget_di<QPushButton>(app, "btn_file")->grab().toImage().pixelColor(48, 2), arancio);
 }
 
 TEST_F(Accento, PaletteButtonsRunTheChange) {
     ZoMirelApp& app = finestra();
-    app._color_btns.at(4)->click();
+    pulsante_accento(app, 4)->click();
     EXPECT_EQ(app._accent_idx, 4);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{4});
-    app._color_btns.at(4)->click();  // the chosen one again: the same index, saved again
+    pulsante_accento(app, 4)->click();  // the chosen one again: the same index, saved again
     EXPECT_EQ(app._accent_idx, 4);
     EXPECT_EQ(bottoni_cerchiati(app), std::vector<int>{4});
 }
 
 // The dashed border's first dash on the top edge of the zone's raster.
 QColor bordo_del_fondo(const ZoMirelApp& app) {
-    return app._dz_bg_img.raster.pixelColor(34, 4);
+    return zona(app).sfondo().raster.pixelColor(34, 4);
 }
 
 TEST_F(Accento, OnlyAHighlightedZoneTakesTheNewAccentOnItsBorder) {
     ZoMirelApp& app = finestra();
     app._aggiorna_dz(false);
     ASSERT_EQ(bordo_del_fondo(app), colore("#C3CDEE"));
-    const qint64 a_riposo = app._dz_bg_img.raster.cacheKey();
+    const qint64 a_riposo = zona(app).sfondo().raster.cacheKey();
 
     app._set_accent(1);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), a_riposo);  // not redrawn
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), a_riposo);  // not redrawn
 
     app._aggiorna_dz(true);
     EXPECT_EQ(bordo_del_fondo(app), colore(ACCENT_PALETTE[1].colore));
@@ -401,12 +400,12 @@ int grigio_piu_chiaro(QWidget* pulsante) {
 TEST_F(Avvio, TheStartButtonShowsGreyTextWhileThereIsNothingToExtract) {
     const Albero albero;
     ZoMirelApp& app = finestra();
-    ASSERT_FALSE(app.btn_go->isEnabled());
-    const int spento = grigio_piu_chiaro(app.btn_go);
+    ASSERT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    const int spento = grigio_piu_chiaro(widget_di<QPushButton>(app, "btn_go"));
     EXPECT_NEAR(spento, 0xBD, 8);
     app._set_dir(albero.radice());
-    ASSERT_TRUE(app.btn_go->isEnabled());
-    EXPECT_GE(grigio_piu_chiaro(app.btn_go), 250);
+    ASSERT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    EXPECT_GE(grigio_piu_chiaro(widget_di<QPushButton>(app, "btn_go")), 250);
 }
 
 // ---- update badge ----
@@ -428,12 +427,12 @@ TEST_F(Avvio, BadgeShowsAnAnnouncedVersionAndOpensItsAddress) {
     for (const CasoBadge& caso : casi) {
         ZoMirelApp& app = finestra();
         app._show_update(caso.versione, caso.indirizzo);
-        EXPECT_EQ(app.btn_update->isVisible(), caso.visibile) << caso.testo;
-        EXPECT_EQ(testo(app.btn_update), caso.testo);
+        EXPECT_EQ(widget_di<QPushButton>(app, "btn_update")->isVisible(), caso.visibile) << caso.testo;
+        EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_update")), caso.testo);
         EXPECT_EQ(app._update_url, caso.apre);
         if (caso.visibile) {
             scrivania_finta.azzera();
-            QTest::mouseClick(app.btn_update, Qt::LeftButton);
+            QTest::mouseClick(widget_di<QPushButton>(app, "btn_update"), Qt::LeftButton);
             EXPECT_EQ(scrivania_finta.indirizzi, std::vector<std::string>{caso.apre});
         }
     }
@@ -443,8 +442,24 @@ TEST_F(Avvio, BadgeKeepsItsColoursWhateverTheAccent) {
     ZoMirelApp& app = finestra();
     app._show_update("1.7.0", std::nullopt);
     app._set_accent(1);
-    const QImage badge = app.btn_update->grab().toImage();
+    const QImage badge = widget_di<QPushButton>(app, "btn_update")->grab().toImage();
     EXPECT_EQ(badge.pixelColor(badge.width() / 2, 2), colore("#7B5CF5"));
+}
+
+// The frames whose fill their style gives by their name: a frame renamed
+// would lose it and show the window's background instead.
+TEST_F(Avvio, OgniCorniceHaIlFondoDelSuoStile) {
+    ZoMirelApp& app = finestra();
+    struct Cornice {
+        const char* nome;
+        std::string_view fondo;
+    };
+    for (const Cornice& cornice : {Cornice{"status_card", CARD.chiaro}, Cornice{"sel_card", CARD.chiaro},
+                                   Cornice{"selettore_segmentato", SEGMENTO_NON_SCELTO}}) {
+        QWidget* widget = widget_di(app, cornice.nome);
+        // Halfway across, inside the border and above the children.
+        EXPECT_EQ(widget->grab().toImage().pixelColor(widget->width() / 2, 2), colore(cornice.fondo)) << cornice.nome;
+    }
 }
 
 // ---- error hook ----

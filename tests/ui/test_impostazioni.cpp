@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_impostazioni.h"
-#include "ui/widget_interruttore.h"
+#include "ui/dialoghi/dialogo_impostazioni.h"
+#include "ui/widget/widget_interruttore.h"
 
 namespace zomirel::prova {
 namespace {
@@ -31,7 +31,7 @@ protected:
             return scelta;
         };
         ZoMirelApp& app = finestra(std::move(opzioni));
-        app.btn_set->click();
+        widget_di<QPushButton>(app, "btn_set")->click();
         return dialogo_aperto<DialogoImpostazioni>(app);
     }
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_novita.h"
-#include "ui/novita.h"
+#include "ui/dialoghi/dialogo_novita.h"
+#include "ui/contenuti/novita.h"
 
 namespace zomirel::prova {
 namespace {

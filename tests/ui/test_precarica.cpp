@@ -54,7 +54,7 @@ TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
         } else if (caso.modo == "dir") {
             EXPECT_EQ(app._sel_dir, std::filesystem::path(reale(caso.scelto)));
         }
-        EXPECT_EQ(app.btn_go->isEnabled(), caso.modo.has_value());
+        EXPECT_EQ(widget_di<QPushButton>(app, "btn_go")->isEnabled(), caso.modo.has_value());
         for (const std::string& messaggio : messaggi_del_log()) {
             EXPECT_FALSE(messaggio.starts_with("Precarica")) << messaggio;
         }

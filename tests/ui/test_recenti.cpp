@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_recenti.h"
-#include "ui/recenti.h"
+#include "ui/dialoghi/dialogo_recenti.h"
+#include "ui/contenuti/recenti.h"
 
 namespace zomirel::prova {
 namespace {
@@ -61,7 +61,7 @@ protected:
     }
 
     DialogoRecenti* apri(ZoMirelApp& app) {
-        app.btn_rec->click();
+        widget_di<QPushButton>(app, "btn_rec")->click();
         return dialogo_aperto<DialogoRecenti>(app);
     }
 
@@ -93,7 +93,7 @@ TEST_F(Recenti, SelectingFoldersKeepsTheFiveLatestAndShowsTheButton) {
         cartelle.push_back(albero.cartella(nome));
     }
     ZoMirelApp& app = finestra();
-    EXPECT_FALSE(app.btn_rec->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
 
     for (const auto& cartella : cartelle) {
         app._set_dir(cartella);
@@ -103,10 +103,10 @@ TEST_F(Recenti, SelectingFoldersKeepsTheFiveLatestAndShowsTheButton) {
     const Lista attesa{testo_di(cartelle[3]), testo_di(cartelle[5]), testo_di(cartelle[4]), testo_di(cartelle[2]),
                        testo_di(cartelle[1])};
     EXPECT_EQ(recenti_salvati(), attesa);
-    EXPECT_TRUE(app.btn_rec->isVisible());
-    EXPECT_EQ(app.btn_rec->text(), QStringLiteral("Recenti\u2026"));
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
+    EXPECT_EQ(widget_di<QPushButton>(app, "btn_rec")->text(), QStringLiteral("Recenti\u2026"));
     app._on_lang("EN");
-    EXPECT_EQ(app.btn_rec->text(), QStringLiteral("Recent\u2026"));
+    EXPECT_EQ(widget_di<QPushButton>(app, "btn_rec")->text(), QStringLiteral("Recent\u2026"));
 }
 
 TEST_F(Recenti, TheDialogListsThemInOrderAndTakesTheInput) {
@@ -131,13 +131,13 @@ TEST_F(Recenti, TheDialogListsThemInOrderAndTakesTheInput) {
 
     // While it holds the input, the window's buttons take no press.
     ASSERT_TRUE(attendi([&] { return ha_input(dialogo); }));
-    QTest::mouseClick(app.btn_dir, Qt::LeftButton);
+    QTest::mouseClick(widget_di<QPushButton>(app, "btn_dir"), Qt::LeftButton);
     EXPECT_EQ(scelte_cartella, 0);
 
     QPointer<DialogoRecenti> aperto(dialogo);
     dialogo->btn_chiudi->click();
     ASSERT_TRUE(attendi([&] { return aperto.isNull(); }));
-    QTest::mouseClick(app.btn_dir, Qt::LeftButton);
+    QTest::mouseClick(widget_di<QPushButton>(app, "btn_dir"), Qt::LeftButton);
     EXPECT_EQ(scelte_cartella, 1);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Recenti, AVanishedFolderIsDroppedSilentlyAndTheSelectionStays) {
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
     EXPECT_EQ(app._sel_dir, b);
     EXPECT_EQ(recenti_salvati(), (Lista{testo_di(b), testo_di(a)}));
-    EXPECT_TRUE(app.btn_rec->isVisible());
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
 }
 
 TEST_F(Recenti, RemovingEntriesRefreshesTheListAndTheLastClosesTheDialog) {
@@ -182,7 +182,7 @@ TEST_F(Recenti, RemovingEntriesRefreshesTheListAndTheLastClosesTheDialog) {
     bottoni(dialogo, "rimuovi")[0]->click();
     EXPECT_EQ(recenti_salvati(), Lista{testo_di(a)});
     EXPECT_EQ(voci(dialogo), Lista{testo_di(a)});
-    EXPECT_TRUE(app.btn_rec->isVisible());
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
     EXPECT_EQ(app._sel_dir, b);  // removing never changes the selection
 
     ASSERT_EQ(bottoni(dialogo, "rimuovi").size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(Recenti, RemovingEntriesRefreshesTheListAndTheLastClosesTheDialog) {
 
     EXPECT_EQ(recenti_salvati(), Lista{});
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
-    EXPECT_FALSE(app.btn_rec->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
 }
 
 TEST_F(Recenti, ClearingSavesAnEmptyListClosesTheDialogAndHidesTheButton) {
@@ -203,7 +203,7 @@ TEST_F(Recenti, ClearingSavesAnEmptyListClosesTheDialogAndHidesTheButton) {
 
     EXPECT_EQ(recenti_salvati(), Lista{});
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
-    EXPECT_FALSE(app.btn_rec->isVisible());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
     app._apri_recenti();  // with nothing to show, no dialog
     EXPECT_EQ(dialogo_aperto<DialogoRecenti>(app), nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/segno_integrita.h"
+#include "ui/finestra/segno_integrita.h"
 
 namespace zomirel {
 namespace {

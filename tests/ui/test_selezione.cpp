@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/tema.h"
-#include "ui/widget_etichette.h"
+#include "ui/aspetto/tema.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {
@@ -46,11 +46,11 @@ Trascinamento trascina(ZoMirelApp& app, const QMimeData& dati, bool rilascia = t
     Trascinamento esito;
     const Qt::DropActions offerte = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent entrata(QPoint(20, 20), offerte, &dati, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(app.dz, &entrata);
+    QApplication::sendEvent(widget_di<QFrame>(app, "dz"), &entrata);
     esito.entrata_accettata = entrata.isAccepted();
     if (rilascia) {
         QDropEvent rilascio(QPointF(20, 20), offerte, &dati, Qt::LeftButton, Qt::ShiftModifier);
-        QApplication::sendEvent(app.dz, &rilascio);
+        QApplication::sendEvent(widget_di<QFrame>(app, "dz"), &rilascio);
         esito.proposta = rilascio.proposedAction();
         esito.rilascio_accettato = rilascio.isAccepted();
         esito.azione_rilascio = rilascio.dropAction();
@@ -59,20 +59,20 @@ Trascinamento trascina(ZoMirelApp& app, const QMimeData& dati, bool rilascia = t
 }
 
 bool zona_evidenziata(const ZoMirelApp& app) {
-    return app._dz_hl && app.lbl_drop->text() == qs(testo(app._lang, "drop_now")) &&
-           colore_testo(app.lbl_drop) == colore(app._accent);
+    return zona(app).evidenziata() && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop_now")) &&
+           colore_testo(widget_di<QLabel>(app, "lbl_drop")) == colore(app._accent);
 }
 
 bool zona_a_riposo(const ZoMirelApp& app) {
-    return !app._dz_hl && app.lbl_drop->text() == qs(testo(app._lang, "drop")) &&
-           colore_testo(app.lbl_drop) == colore(MUTED.chiaro);
+    return !zona(app).evidenziata() && widget_di<QLabel>(app, "lbl_drop")->text() == qs(testo(app._lang, "drop")) &&
+           colore_testo(widget_di<QLabel>(app, "lbl_drop")) == colore(MUTED.chiaro);
 }
 
 const QString IN_ATTESA = QStringLiteral("\u2026");
 
 // The first dash of the top edge in the zone's background raster.
 QColor bordo_accento(const ZoMirelApp& app) {
-    return app._dz_bg_img.raster.pixelColor(34, 4);
+    return zona(app).sfondo().raster.pixelColor(34, 4);
 }
 
 // ---- drops ----
@@ -128,11 +128,12 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
             EXPECT_FALSE(app._sel_dir.has_value());
             EXPECT_EQ(app._sel_files, attesi);
         }
-        EXPECT_EQ(app.btn_go->isEnabled(), caso.mode.has_value());
+        EXPECT_EQ(widget_di<QPushButton>(app, "btn_go")->isEnabled(), caso.mode.has_value());
         if (std::string(caso.etichetta).empty()) {
-            EXPECT_EQ(percorso_di(app.lbl_path->text()), attesi.empty() ? std::filesystem::path() : attesi.front());
+            EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()),
+                      attesi.empty() ? std::filesystem::path() : attesi.front());
         } else {
-            EXPECT_EQ(app.lbl_path->text().toStdString(), caso.etichetta);
+            EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text().toStdString(), caso.etichetta);
         }
     }
 }
@@ -147,7 +148,7 @@ TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
     EXPECT_TRUE(zona_a_riposo(app));
     EXPECT_EQ(app._mode, "files");
     EXPECT_EQ(app._sel_files, Percorsi{prima});
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), prima);
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), prima);
 }
 
 TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
@@ -167,12 +168,12 @@ TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
 
     trascina(app, *dati, false);
     EXPECT_TRUE(zona_evidenziata(app));
-    EXPECT_EQ(app._dz_bg_img.raster.pixelColor(100, 100), QColor(Qt::white));  // the inner fill
+    EXPECT_EQ(zona(app).sfondo().raster.pixelColor(100, 100), QColor(Qt::white));  // the inner fill
 
     QDragLeaveEvent uscita;
-    QApplication::sendEvent(app.dz, &uscita);
+    QApplication::sendEvent(widget_di<QFrame>(app, "dz"), &uscita);
     EXPECT_TRUE(zona_a_riposo(app));
-    EXPECT_EQ(app._dz_bg_img.raster.pixelColor(100, 100), colore("#F4F7FF"));
+    EXPECT_EQ(zona(app).sfondo().raster.pixelColor(100, 100), colore("#F4F7FF"));
     EXPECT_FALSE(app._mode.has_value());
 }
 
@@ -183,9 +184,9 @@ TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
     app._set_files({albero.file("a.p7m")});
     const auto dati = dati_di({albero.file("b.p7m")});
     trascina(app, *dati, false);
-    EXPECT_EQ(colore_testo(app.lbl_preview), colore(ACCENT_PALETTE[3].colore));
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), colore(ACCENT_PALETTE[3].colore));
     trascina(app, *dati);
-    EXPECT_EQ(colore_testo(app.lbl_preview), colore(ACCENT_PALETTE[3].colore));
+    EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), colore(ACCENT_PALETTE[3].colore));
 }
 
 TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
@@ -194,7 +195,7 @@ TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
     testo_trascinato.setText(QStringLiteral("/tmp"));
     const Trascinamento esito = trascina(app, testo_trascinato);
     EXPECT_FALSE(esito.entrata_accettata);
-    EXPECT_FALSE(app._dz_hl);
+    EXPECT_FALSE(zona(app).evidenziata());
     EXPECT_FALSE(app._mode.has_value());
 }
 
@@ -236,7 +237,7 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
     };
     ZoMirelApp& app = finestra(std::move(opzioni));
 
-    app.btn_file->click();
+    widget_di<QPushButton>(app, "btn_file")->click();
 
     EXPECT_EQ(titolo, QStringLiteral("Scegli uno o più file (.p7m .m7m .tsd .xml)"));
     ASSERT_EQ(filtri.size(), 4u);
@@ -249,11 +250,12 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
     EXPECT_EQ(filtri[3].nome, QStringLiteral("Tutti i file"));
     EXPECT_EQ(app._mode, "files");
     EXPECT_EQ(app._sel_files, scelti);
-    EXPECT_EQ(app.lbl_path->text(), QStringLiteral("4 file selezionati"));
+    EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text(), QStringLiteral("4 file selezionati"));
     app._on_lang("EN");
-    EXPECT_EQ(app.lbl_path->text(), QStringLiteral("4 files selected"));
+    EXPECT_EQ(widget_di<EtichettaAvvolta>(app, "lbl_path")->text(), QStringLiteral("4 files selected"));
     EXPECT_TRUE(attendi([&] {
-        return app.lbl_preview->text() == QStringLiteral("Signed 2   \u00B7   Invoices 0   \u00B7   Others 2");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Signed 2   \u00B7   Invoices 0   \u00B7   Others 2");
     }));
 }
 
@@ -262,10 +264,10 @@ TEST_F(Scelte, TheFolderPickerSelectsItsFolder) {
     OpzioniFinestra opzioni = opzioni_di_prova();
     opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.radice()); };
     ZoMirelApp& app = finestra(std::move(opzioni));
-    app.btn_dir->click();
+    widget_di<QPushButton>(app, "btn_dir")->click();
     EXPECT_EQ(app._mode, "dir");
     EXPECT_EQ(app._sel_dir, albero.radice());
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.radice());
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.radice());
 }
 
 TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
@@ -273,8 +275,8 @@ TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
     const auto prima = albero.file("a.p7m");
     ZoMirelApp& app = finestra();  // its pickers answer "cancelled"
     app._set_files({prima});
-    app.btn_file->click();
-    app.btn_dir->click();
+    widget_di<QPushButton>(app, "btn_file")->click();
+    widget_di<QPushButton>(app, "btn_dir")->click();
     EXPECT_EQ(app._mode, "files");
     EXPECT_EQ(app._sel_files, Percorsi{prima});
 }
@@ -287,26 +289,26 @@ TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
     Albero albero;
     ZoMirelApp& app = finestra();
     const std::size_t righe_iniziali = messaggi_del_log().size();
-    EXPECT_FALSE(app.btn_clear->isEnabled());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
 
     app._set_dir(albero.radice());
-    EXPECT_TRUE(app.btn_clear->isEnabled());
-    EXPECT_TRUE(app.btn_go->isEnabled());
-    EXPECT_EQ(app.lbl_preview->text(), IN_ATTESA);
-    ASSERT_TRUE(attendi([&] { return app.lbl_preview->text() != IN_ATTESA; }));
-    EXPECT_EQ(app.lbl_preview->text(), QStringLiteral("nessun file riconosciuto"));
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), IN_ATTESA);
+    ASSERT_TRUE(attendi([&] { return widget_di<QLabel>(app, "lbl_preview")->text() != IN_ATTESA; }));
+    EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), QStringLiteral("nessun file riconosciuto"));
 
     app._pulisci();
 
     EXPECT_FALSE(app._mode.has_value());
     EXPECT_FALSE(app._sel_dir.has_value());
     EXPECT_TRUE(app._sel_files.empty());
-    EXPECT_TRUE(app.lbl_path->text().isEmpty());
-    EXPECT_TRUE(app.lbl_preview->text().isEmpty());
+    EXPECT_TRUE(widget_di<EtichettaAvvolta>(app, "lbl_path")->text().isEmpty());
+    EXPECT_TRUE(widget_di<QLabel>(app, "lbl_preview")->text().isEmpty());
     EXPECT_TRUE(zona_a_riposo(app));
-    EXPECT_FALSE(app.btn_go->isEnabled());
-    EXPECT_EQ(app.btn_go->text(), QStringLiteral("Estrai tutto"));
-    EXPECT_FALSE(app.btn_clear->isEnabled());
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
+    EXPECT_EQ(widget_di<QPushButton>(app, "btn_go")->text(), QStringLiteral("Estrai tutto"));
+    EXPECT_FALSE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
     const std::vector<std::string> messaggi = messaggi_del_log();
     EXPECT_EQ(quante_volte(messaggi, "Pulisci: stato azzerato."), 1);
     EXPECT_EQ(messaggi.size(), righe_iniziali + 1);  // selecting logged nothing
@@ -316,7 +318,7 @@ TEST_F(Pulisci, AHeldResultAloneIsSomethingToClear) {
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._aggiorna_pulisci();
-    EXPECT_TRUE(app.btn_clear->isEnabled());
+    EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
 }
 
 TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
@@ -324,14 +326,14 @@ TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._clear_status();
-    app.rf->show();
+    widget_di(app, "rf")->show();
 
     app._set_files({albero.file("a.p7m")});
 
     EXPECT_FALSE(app._result.has_value());
-    EXPECT_FALSE(app.rf->isVisible());
-    EXPECT_FALSE(app.pf->isVisible());
-    EXPECT_TRUE(app.lbl_idle->isVisible());
+    EXPECT_FALSE(widget_di(app, "rf")->isVisible());
+    EXPECT_FALSE(widget_di(app, "pf")->isVisible());
+    EXPECT_TRUE(widget_di<QLabel>(app, "lbl_idle")->isVisible());
 }
 
 // ---- analysis ----
@@ -359,9 +361,10 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     ZoMirelApp& app = finestra();
 
     app._set_dir(albero.radice());
-    EXPECT_EQ(app.lbl_preview->text(), IN_ATTESA);
+    EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), IN_ATTESA);
     EXPECT_TRUE(attendi([&] {
-        return app.lbl_preview->text() == QStringLiteral("Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 1");
+        return widget_di<QLabel>(app, "lbl_preview")->text() ==
+               QStringLiteral("Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 1");
     }));
 }
 
@@ -370,7 +373,8 @@ TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
     app._set_dir(albero.radice());
-    EXPECT_TRUE(attendi([&] { return app.lbl_preview->text() == QStringLiteral("nessun file riconosciuto"); }));
+    EXPECT_TRUE(attendi(
+        [&] { return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto"); }));
 }
 
 TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {
@@ -386,9 +390,9 @@ TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {
     app._set_dir(albero / "A");
     app._set_dir(albero / "B");
     const QString di_b = QStringLiteral("Firmati 0   \u00B7   Fatture 1   \u00B7   Altri 0");
-    ASSERT_TRUE(attendi([&] { return app.lbl_preview->text() == di_b; }));
+    ASSERT_TRUE(attendi([&] { return widget_di<QLabel>(app, "lbl_preview")->text() == di_b; }));
     QTest::qWait(300);  // A's answer, whenever it ends, has been dropped
-    EXPECT_EQ(app.lbl_preview->text(), di_b);
+    EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), di_b);
 }
 
 struct CasoRisposta {
@@ -410,12 +414,12 @@ TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
     for (const CasoRisposta& caso : casi) {
         app._set_files({a, b});
         app._mostra_analisi(caso.risposta, conteggio);
-        EXPECT_EQ(app.lbl_preview->text() != IN_ATTESA, caso.mostrata) << caso.nome;
+        EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text() != IN_ATTESA, caso.mostrata) << caso.nome;
     }
 
     app._pulisci();
     app._mostra_analisi({"files", std::nullopt, {a, b}}, conteggio);
-    EXPECT_TRUE(app.lbl_preview->text().isEmpty());
+    EXPECT_TRUE(widget_di<QLabel>(app, "lbl_preview")->text().isEmpty());
 }
 
 TEST_F(Analisi, ClearingWhileACountRunsKeepsTheLabelEmpty) {
@@ -427,7 +431,7 @@ TEST_F(Analisi, ClearingWhileACountRunsKeepsTheLabelEmpty) {
     app._set_dir(albero.radice());
     app._pulisci();
     QTest::qWait(300);
-    EXPECT_TRUE(app.lbl_preview->text().isEmpty());
+    EXPECT_TRUE(widget_di<QLabel>(app, "lbl_preview")->text().isEmpty());
 }
 
 // ---- drop zone redraws ----
@@ -439,46 +443,46 @@ protected:
         opzioni.fattore_scala = 1.5;
         ZoMirelApp& app = finestra(std::move(opzioni));
         // Whatever the first layout scheduled has been drawn.
-        EXPECT_TRUE(attendi([&] { return !app._dz_resize_job->isActive() && !app._dz_bg_img.raster.isNull(); }));
+        EXPECT_TRUE(attendi([&] { return !zona(app).ridisegno()->isActive() && !zona(app).sfondo().raster.isNull(); }));
         return app;
     }
 };
 
 TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
     ZoMirelApp& app = finestra_a_150();
-    app.dz->resize(200, 80);  // 300 x 120 physical pixels
+    widget_di<QFrame>(app, "dz")->resize(200, 80);  // 300 x 120 physical pixels
     app._aggiorna_dz(true);
 
-    EXPECT_EQ(app._dz_bg_img.raster.size(), QSize(600, 240));
-    EXPECT_EQ(app._dz_bg_img.mostrata, QSize(200, 80));
-    EXPECT_EQ(app._dz_bg_lbl->pixmap().deviceIndependentSize(), QSizeF(200, 80));
-    EXPECT_EQ(app._dz_bg_lbl->geometry(), app.dz->rect());
+    EXPECT_EQ(zona(app).sfondo().raster.size(), QSize(600, 240));
+    EXPECT_EQ(zona(app).sfondo().mostrata, QSize(200, 80));
+    EXPECT_EQ(widget_di<QLabel>(app, "_dz_bg_lbl")->pixmap().deviceIndependentSize(), QSizeF(200, 80));
+    EXPECT_EQ(widget_di<QLabel>(app, "_dz_bg_lbl")->geometry(), widget_di<QFrame>(app, "dz")->rect());
     EXPECT_EQ(bordo_accento(app), colore(app._accent));
 }
 
 TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
     ZoMirelApp& app = finestra_a_150();
-    const qint64 prima = app._dz_bg_img.raster.cacheKey();
-    app.dz->resize(26, 80);  // 39 physical pixels wide
+    const qint64 prima = zona(app).sfondo().raster.cacheKey();
+    widget_di<QFrame>(app, "dz")->resize(26, 80);  // 39 physical pixels wide
     app._aggiorna_dz(true);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), prima);
-    EXPECT_TRUE(app._dz_hl);  // the flag is kept for the next redraw
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), prima);
+    EXPECT_TRUE(zona(app).evidenziata());  // the flag is kept for the next redraw
 }
 
 TEST_F(ZonaDiRilascio, ABurstOfResizesRedrawsOnceAfterThePause) {
     ZoMirelApp& app = finestra_a_150();
-    const qint64 prima = app._dz_bg_img.raster.cacheKey();
+    const qint64 prima = zona(app).sfondo().raster.cacheKey();
     for (int larghezza : {300, 310, 320}) {
-        app.dz->resize(larghezza, 100);
-        EXPECT_TRUE(app._dz_resize_job->isActive());
+        widget_di<QFrame>(app, "dz")->resize(larghezza, 100);
+        EXPECT_TRUE(zona(app).ridisegno()->isActive());
     }
-    EXPECT_TRUE(app._dz_resize_job->isSingleShot());
-    EXPECT_EQ(app._dz_resize_job->interval(), 60);
-    EXPECT_EQ(app._dz_bg_img.raster.cacheKey(), prima);  // not yet
-    ASSERT_TRUE(attendi([&] { return app._dz_bg_img.raster.cacheKey() != prima; }));
-    const QSize fisica(static_cast<int>(std::lround(app.dz->width() * 1.5)),
-                       static_cast<int>(std::lround(app.dz->height() * 1.5)));
-    EXPECT_EQ(app._dz_bg_img.raster.size(), fisica * 2);
+    EXPECT_TRUE(zona(app).ridisegno()->isSingleShot());
+    EXPECT_EQ(zona(app).ridisegno()->interval(), 60);
+    EXPECT_EQ(zona(app).sfondo().raster.cacheKey(), prima);  // not yet
+    ASSERT_TRUE(attendi([&] { return zona(app).sfondo().raster.cacheKey() != prima; }));
+    const QSize fisica(static_cast<int>(std::lround(widget_di<QFrame>(app, "dz")->width() * 1.5)),
+                       static_cast<int>(std::lround(widget_di<QFrame>(app, "dz")->height() * 1.5)));
+    EXPECT_EQ(zona(app).sfondo().raster.size(), fisica * 2);
 }
 
 }  // namespace

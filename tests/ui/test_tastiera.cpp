@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/widget_etichette.h"
-#include "ui/widget_segmenti.h"
+#include "ui/widget/widget_etichette.h"
+#include "ui/widget/widget_segmenti.h"
 
 namespace zomirel::prova {
 namespace {
@@ -53,12 +53,12 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
         const char *it, *en;
     };
     const Atteso attesi[] = {
-        {app.btn_set, "Impostazioni", "Settings"},
-        {app._color_btns.at(0), "Colore blu", "Blue colour"},
-        {app._color_btns.at(5), "Colore azzurro", "Cyan colour"},
-        {app.seg_lang->segmento(0), "Italiano", "Italian"},
-        {app.seg_lang->segmento(1), "Inglese", "English"},
-        {app.btn_update, "Nuova versione 1.7.0", "New version 1.7.0"},
+        {widget_di<QPushButton>(app, "btn_set"), "Impostazioni", "Settings"},
+        {pulsante_accento(app, 0), "Colore blu", "Blue colour"},
+        {pulsante_accento(app, 5), "Colore azzurro", "Cyan colour"},
+        {widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(0), "Italiano", "Italian"},
+        {widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1), "Inglese", "English"},
+        {widget_di<QPushButton>(app, "btn_update"), "Nuova versione 1.7.0", "New version 1.7.0"},
     };
     for (const char* lingua : {"IT", "EN"}) {
         app._on_lang(QString::fromLatin1(lingua));
@@ -69,7 +69,7 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
     }
     // The accent in use is told apart.
     app._set_accent(2);
-    EXPECT_NE(descrizione_detta(app._color_btns.at(2)), descrizione_detta(app._color_btns.at(0)));
+    EXPECT_NE(descrizione_detta(pulsante_accento(app, 2)), descrizione_detta(pulsante_accento(app, 0)));
     // No button on show is left without a name.
     for (QAbstractButton* pulsante : app.findChildren<QAbstractButton*>()) {
         if (pulsante->isVisibleTo(&app)) {
@@ -81,25 +81,29 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
 TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     const Albero albero;
     ZoMirelApp& app = attiva(finestra());
+    const SelettoreSegmentato* lingua = widget_di<SelettoreSegmentato>(app, "selettore_segmentato");
     const std::vector<QWidget*> senza_selezione{
-        app.btn_file, app.btn_dir, app.seg_lang->segmento(0), app.seg_lang->segmento(1),
-        app._color_btns.at(0), app._color_btns.at(1), app._color_btns.at(2), app._color_btns.at(3),
-        app._color_btns.at(4), app._color_btns.at(5), app.btn_set, app.lbl_brand, app.lbl_terms, app.lbl_sugg,
+        widget_di(app, "btn_file"), widget_di(app, "btn_dir"), lingua->segmento(0), lingua->segmento(1),
+        pulsante_accento(app, 0), pulsante_accento(app, 1), pulsante_accento(app, 2), pulsante_accento(app, 3),
+        pulsante_accento(app, 4), pulsante_accento(app, 5), widget_di(app, "btn_set"), widget_di(app, "lbl_brand"),
+        widget_di(app, "lbl_terms"), widget_di(app, "lbl_sugg"),
     };
-    EXPECT_EQ(giro_di_tab(app.btn_file), senza_selezione);
+    EXPECT_EQ(giro_di_tab(widget_di(app, "btn_file")), senza_selezione);
 
     app._set_dir(albero.radice());
-    const std::vector<QWidget*> giro = giro_di_tab(app.btn_file);
+    const std::vector<QWidget*> giro = giro_di_tab(widget_di(app, "btn_file"));
     ASSERT_GE(giro.size(), 6u);
     const std::vector<QWidget*> inizio(giro.begin(), giro.begin() + 5);
-    EXPECT_EQ(inizio, (std::vector<QWidget*>{app.btn_file, app.btn_dir, app.btn_clear, app.btn_rec, app.btn_go}));
+    EXPECT_EQ(inizio,
+              (std::vector<QWidget*>{widget_di(app, "btn_file"), widget_di(app, "btn_dir"), widget_di(app, "btn_clear"),
+                                     widget_di(app, "btn_rec"), widget_di(app, "btn_go")}));
 }
 
 TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
     ZoMirelApp& app = attiva(finestra());
-    app.lbl_brand->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.lbl_brand, Qt::Key_Space);
-    QTest::keyClick(app.lbl_brand, Qt::Key_Return);
+    widget_di<EtichettaCliccabile>(app, "lbl_brand")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget_di<EtichettaCliccabile>(app, "lbl_brand"), Qt::Key_Space);
+    QTest::keyClick(widget_di<EtichettaCliccabile>(app, "lbl_brand"), Qt::Key_Return);
     EXPECT_EQ(scrivania_finta.indirizzi, std::vector<std::string>{std::string(SITE_URL)});
 }
 
@@ -112,7 +116,7 @@ TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto"), 0);
 
     app._set_dir(albero.radice());
-    app._color_btns.at(3)->setFocus(Qt::TabFocusReason);
+    pulsante_accento(app, 3)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(attendi([&] { return quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto") == 1; }));
     // Enter did not press the focused accent circle.
@@ -122,30 +126,30 @@ TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
 TEST_F(Tastiera, TheFocusRingShowsOnlyAfterKeyboardMovesInTheAccentAlongTheRoundedCorners) {
     ZoMirelApp& app = attiva(finestra());
     // A click: whatever earlier tests typed, the window is in mouse mode.
-    QTest::mouseClick(app.lbl_step, Qt::LeftButton);
+    QTest::mouseClick(widget_di<QLabel>(app, "lbl_step"), Qt::LeftButton);
     // Focused as at start, by no key: no ring on the accent fill.
-    app.btn_file->setFocus(Qt::OtherFocusReason);
-    const int meta = app.btn_file->height() / 2;
-    QImage immagine = app.btn_file->grab().toImage();
+    widget_di<QPushButton>(app, "btn_file")->setFocus(Qt::OtherFocusReason);
+    const int meta = widget_di<QPushButton>(app, "btn_file")->height() / 2;
+    QImage immagine = widget_di<QPushButton>(app, "btn_file")->grab().toImage();
     EXPECT_EQ(immagine.pixelColor(1, meta), colore(app._accent));
     EXPECT_EQ(immagine.pixelColor(2, meta), colore(app._accent));
 
     for (const int accento : {0, 3}) {
         SCOPED_TRACE(accento);
         app._set_accent(accento);
-        app.btn_file->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(app.btn_file, Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), app.btn_dir);
-        immagine = app.btn_dir->grab().toImage();
+        widget_di<QPushButton>(app, "btn_file")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(widget_di<QPushButton>(app, "btn_file"), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), widget_di<QPushButton>(app, "btn_dir"));
+        immagine = widget_di<QPushButton>(app, "btn_dir")->grab().toImage();
         EXPECT_EQ(immagine.pixelColor(1, meta), colore(app._accent));
         EXPECT_EQ(immagine.pixelColor(2, meta), QColor(Qt::white));
         // The corner itself stays outside the ring.
         EXPECT_NE(immagine.pixelColor(0, 0), colore(app._accent));
 
         // A click anywhere puts the ring away; the focus stays.
-        QTest::mouseClick(app.lbl_step, Qt::LeftButton);
-        EXPECT_EQ(QApplication::focusWidget(), app.btn_dir);
-        immagine = app.btn_dir->grab().toImage();
+        QTest::mouseClick(widget_di<QLabel>(app, "lbl_step"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), widget_di<QPushButton>(app, "btn_dir"));
+        immagine = widget_di<QPushButton>(app, "btn_dir")->grab().toImage();
         EXPECT_EQ(immagine.pixelColor(1, meta), colore(SOFT.chiaro));
     }
 }

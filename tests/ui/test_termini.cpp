@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/finestra_prova.h"
-#include "ui/dialogo_novita.h"
-#include "ui/dialogo_termini.h"
-#include "ui/termini.h"
-#include "ui/widget_etichette.h"
+#include "ui/dialoghi/dialogo_novita.h"
+#include "ui/dialoghi/dialogo_termini.h"
+#include "ui/contenuti/termini.h"
+#include "ui/widget/widget_etichette.h"
 
 namespace zomirel::prova {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(Termini, ClickingTheFooterLinkAgainBringsTheOpenDialogToTheFront) {
     scrivi_preferenze(R"({"eula_accepted": true, "versione_vista": "1.6.4"})");
     ZoMirelApp& app = finestra();
     for (int clic = 0; clic < 3; ++clic) {
-        QTest::mouseClick(app.lbl_terms, Qt::LeftButton);
+        QTest::mouseClick(widget_di<EtichettaCliccabile>(app, "lbl_terms"), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     int aperti = 0;
@@ -156,7 +156,7 @@ TEST_F(Termini, ClickingTheFooterLinkAgainBringsTheOpenDialogToTheFront) {
     ASSERT_FALSE(aperto.isNull());
     aperto->close();
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
-    QTest::mouseClick(app.lbl_terms, Qt::LeftButton);
+    QTest::mouseClick(widget_di<EtichettaCliccabile>(app, "lbl_terms"), Qt::LeftButton);
     EXPECT_NE(dialogo_aperto<DialogoTermini>(app), nullptr);
 }
 
@@ -196,7 +196,7 @@ TEST_F(Termini, TheFooterLinkOpensThemForInformationOnly) {
         ZoMirelApp& app = finestra();
         app._on_lang(valore);
         const std::string dopo_lingua = leggi(PREFS_PATH());
-        QTest::mouseClick(app.lbl_terms, Qt::LeftButton);
+        QTest::mouseClick(widget_di<EtichettaCliccabile>(app, "lbl_terms"), Qt::LeftButton);
 
         DialogoTermini* dialogo = dialogo_aperto<DialogoTermini>(app);
         ASSERT_NE(dialogo, nullptr);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/testi.h"
+#include "ui/contenuti/testi.h"
 
 namespace zomirel {
 namespace {
