@@ -28,6 +28,10 @@ std::string _senza_p7m(const std::string& nome);
 // 255 UTF-8 bytes never exceeds.
 inline constexpr std::size_t NOME_MASSIMO = 255;
 
+// The longest start of `testo` of at most `massimo` bytes that does not end
+// inside a UTF-8 character. Bytes that are no UTF-8 are cut where they fall.
+std::size_t fine_carattere(const std::string& testo, std::size_t massimo);
+
 // `nome` as Windows takes it for a file: characters it forbids in names
 // (<>:"/\|?* and the control characters) become "_", trailing dots and
 // spaces, which it drops from a name itself, are dropped ("_" when nothing

@@ -296,6 +296,9 @@ private:
     std::optional<std::string> _cartella_uscita();
     // The progress step of one file, on the UI thread.
     void _mostra_passo(const PassoAvanzamento& passo);
+    // ZoMirel_pec.csv of a batch that extracted mail messages, its path or
+    // failure logged (worker thread).
+    void _scrivi_registro_pec(const RisultatoEstrazione& risultato);
     // The finishing actions of a batch that was not cancelled (worker thread).
     void _azioni_finali(const RisultatoEstrazione& risultato);
     // Cancels a run still under way and waits for its thread to return.
