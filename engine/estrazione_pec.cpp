@@ -1,5 +1,6 @@
 #include "engine/estrazione_pec.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/busta.h"
@@ -27,6 +28,15 @@ std::string data_di_certificazione(const DatiCert& dati) {
     if (g.size() != 10 || g[2] != '/' || g[5] != '/' || !cifre(g, {0, 1, 3, 4, 6, 7, 8, 9})) return {};
     if (o.size() < 5 || o[2] != ':' || !cifre(o, {0, 1, 3, 4})) return {};
     return g.substr(6, 4) + "-" + g.substr(3, 2) + "-" + g.substr(0, 2) + " " + o.substr(0, 2) + "." + o.substr(3, 2);
+}
+
+// `nome` made safe, its stem cut where the whole would not fit a name.
+std::string nome_di_allegato(const std::string& nome) {
+    std::string sicuro = nome_accettabile(nome);
+    if (sicuro.size() <= NOME_MASSIMO) return sicuro;
+    const std::size_t estensione = std::min(lunghezza_estensione(sicuro), NOME_MASSIMO / 2);
+    const std::string coda = sicuro.substr(sicuro.size() - estensione);
+    return nome_accettabile(sicuro.substr(0, fine_carattere(sicuro, NOME_MASSIMO - coda.size())) + coda);
 }
 
 // One message's attachments written into one folder, made the first time
@@ -78,7 +88,7 @@ private:
 
     void scrivi_file(const std::string& nome, Span dati) {
         if (!apri()) return;
-        Esito<fs::FileUscita> uscita = fs::crea_file_libero(*cartella_, nome_accettabile(nome));
+        Esito<fs::FileUscita> uscita = fs::crea_file_libero(*cartella_, nome_di_allegato(nome));
         fs::Fallimento fallito = uscita.ok() ? uscita.valore().scrivi(dati) : Errore{uscita.errore()};
         if (!fallito) fallito = uscita.valore().chiudi();
         if (fallito) note_.push_back(fallito->messaggio);

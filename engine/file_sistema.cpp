@@ -196,7 +196,7 @@ Esito<Cartella> crea_cartella_libera(const Cartella& cartella, const std::string
                                      std::shared_ptr<const std::set<std::string>> riservati) {
     const std::string richiesto = nome_di_sistema(nome);
     for (unsigned long n = 0;; ++n) {
-        const std::string candidato = n == 0 ? richiesto : _nome_numerato(richiesto, n);
+        const std::string candidato = n == 0 ? richiesto : _nome_cartella_numerato(richiesto, n);
         if (riservati && riservati->contains(chiave_nome(candidato))) continue;
         const int codice = piattaforma::crea_cartella(cartella, candidato);
         if (codice == 0) return apri_sottocartella(cartella, percorso_da_testo(candidato));

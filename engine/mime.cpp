@@ -245,6 +245,7 @@ std::vector<std::uint8_t> corpo(GMimePart* parte) {
 
 // The reading stops at the line that passes a bound.
 bool struttura_contenuta(Span raw, const LimitiStruttura& limiti) {
+    avvia_gmime();
     const std::string_view testo(reinterpret_cast<const char*>(raw.data()), raw.size());
     Lettura l;
     for (std::size_t inizio = 0; inizio < testo.size() && entro_i_limiti(l, limiti);) {

@@ -118,6 +118,11 @@ std::string _nome_numerato(const std::string& nome, unsigned long n) {
     return nome.substr(0, stem) + coda;
 }
 
+std::string _nome_cartella_numerato(const std::string& nome, unsigned long n) {
+    const std::string coda = " (" + std::to_string(n) + ")";
+    return nome.substr(0, fine_carattere(nome, NOME_MASSIMO - coda.size())) + coda;
+}
+
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto) {
     const std::string nome = nome_di_sistema(richiesto);
     if (!esiste(dest_dir / nome)) return nome;

@@ -51,6 +51,11 @@ std::string chiave_nome(const std::string& nome);
 // character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);
 
+// The n-th alternative of a folder's name: "nome (n)", `nome` shortened,
+// at a character's end, as far as the whole must be to fit NOME_MASSIMO.
+// A folder has no extension to keep at the end.
+std::string _nome_cartella_numerato(const std::string& nome, unsigned long n);
+
 // The first name based on `nome`, as the system takes it, of which nothing
 // exists in `dest_dir`.
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto);

@@ -12,8 +12,9 @@ namespace {
 using namespace mime;
 
 // A mail has more header lines and parts than a signed container: its
-// Received lines, a body in two forms, a message inside a message.
-constexpr LimitiStruttura LIMITI_POSTA{.righe = 1000, .confini = 32};
+// Received lines, a body in two forms, a message inside a message, and up
+// to MASSIMO_ALLEGATI attachments of two or three lines each.
+constexpr LimitiStruttura LIMITI_POSTA{.righe = 2000, .confini = 32};
 
 std::string testo_o_vuoto(const char* testo) { return testo ? testo : ""; }
 

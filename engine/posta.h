@@ -17,7 +17,7 @@ namespace zomirel {
 // the last two the rest is left out, and the reading says so.
 inline constexpr std::size_t MASSIMO_EML = 256u << 20;
 inline constexpr int PROFONDITA_MESSAGGI = 8;
-inline constexpr std::size_t MASSIMO_ALLEGATI = 1000;
+inline constexpr std::size_t MASSIMO_ALLEGATI = 500;
 
 struct AllegatoPosta {
     std::string nome;  // as the message names it, decoded; empty when it has none
