@@ -18,7 +18,8 @@ namespace {
 
 const std::vector<std::string> MODI{"accanto", "fissa", "chiedi"};
 const std::vector<std::string> INTERRUTTORI{"suono",       "notifica",          "apri_auto",
-                                            "estrai_subito", "copia_altri", "verifica_integrita"};
+                                            "estrai_subito", "copia_altri", "verifica_integrita",
+                                            "estrai_pec",    "firme_separate"};
 
 class Impostazioni : public ConFinestra {
 protected:
@@ -58,7 +59,8 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
     const std::map<std::string, bool> attesi{
         {"suono", true},        {"notifica", true},    {"apri_auto", false},
-        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false}};
+        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false},
+        {"estrai_pec", false},    {"firme_separate", false}};
     for (const auto& [chiave, acceso] : attesi) {
         EXPECT_EQ(dialogo->interruttori.at(chiave)->isChecked(), acceso) << chiave;
     }
@@ -171,7 +173,7 @@ TEST_F(Impostazioni, TextsInBothLanguagesAndTheCloseButtonsClose) {
         for (const char* chiave :
              {"set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_nessuna", "set_scegli",
               "set_out_chiedi", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-              "set_contenuto", "set_copia", "set_integrita", "chiudi"}) {
+              "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "chiudi"}) {
             attesi.push_back(testo(lang, chiave));
         }
         EXPECT_EQ(testi(dialogo), attesi) << lang;
