@@ -54,7 +54,7 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
-    EXPECT_EQ(dialogo->size(), QSize(430, 590));
+    EXPECT_EQ(dialogo->size(), QSize(430, 638));
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"accanto"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
     const std::map<std::string, bool> attesi{
@@ -90,6 +90,22 @@ TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
     EXPECT_TRUE(dialogo->interruttori.at("apri_auto")->isChecked());
     EXPECT_FALSE(dialogo->interruttori.at("copia_altri")->isChecked());
     EXPECT_TRUE(dialogo->interruttori.at("verifica_integrita")->isChecked());
+}
+
+// The dialog does not grow with its controls: each of them, the close
+// button last, has to fit in its fixed height.
+TEST_F(Impostazioni, EveryControlFitsInTheDialog) {
+    DialogoImpostazioni* dialogo = apri();
+    ASSERT_NE(dialogo, nullptr);
+    ASSERT_TRUE(attendi([&] { return dialogo->isVisible(); }));
+    const auto dentro = [&](QWidget* controllo) {
+        const QRect area(controllo->mapTo(dialogo, QPoint(0, 0)), controllo->size());
+        return dialogo->rect().contains(area) && controllo->isVisible();
+    };
+    for (const std::string& chiave : INTERRUTTORI) EXPECT_TRUE(dentro(dialogo->interruttori.at(chiave))) << chiave;
+    EXPECT_TRUE(dentro(dialogo->btn_chiudi));
+    const QRect chiudi(dialogo->btn_chiudi->mapTo(dialogo, QPoint(0, 0)), dialogo->btn_chiudi->size());
+    EXPECT_LE(chiudi.bottom() + 12, dialogo->height()) << "room under the close button";
 }
 
 TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
