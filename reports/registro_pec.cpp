@@ -37,8 +37,6 @@ std::vector<std::string> riga(const RigaPec& messaggio) {
     return campi;
 }
 
-}  // namespace
-
 std::vector<std::string> intestazione_registro_pec() {
     return {"File",           "Tipo",  "Mittente", "Destinatari", "Oggetto", "Data", "Ora",
             "Identificativo", "Firma del gestore", "Cartella", "Note"};
@@ -49,6 +47,8 @@ std::vector<std::vector<std::string>> righe_registro_pec(const RisultatoEstrazio
     for (const RigaPec& messaggio : risultato.messaggi_pec) righe.push_back(riga(messaggio));
     return righe;
 }
+
+}  // namespace
 
 Esito<std::filesystem::path> scrivi_registro_pec(const RisultatoEstrazione& risultato) {
     return scrivi_tabella_csv(percorso_da_testo(risultato.percorso_uscita), NOME_REGISTRO_PEC,

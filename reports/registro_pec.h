@@ -10,14 +10,10 @@ namespace zomirel::report {
 
 inline constexpr std::string_view NOME_REGISTRO_PEC = "ZoMirel_pec.csv";
 
-// The header and one line per message, in batch order; a message whose
-// certification data cannot be read still has its line, with the reason
-// in the notes.
-std::vector<std::string> intestazione_registro_pec();
-std::vector<std::vector<std::string>> righe_registro_pec(const RisultatoEstrazione& risultato);
-
-// Writes the ledger under a free name in the output root (tabella_csv.h);
-// its path, or the reason it could not be written.
+// Writes the ledger under a free name in the output root (tabella_csv.h):
+// a header, then one line per message in batch order; a message whose
+// certification data cannot be read still has its line, with the reason in
+// the notes. Its path, or the reason it could not be written.
 Esito<std::filesystem::path> scrivi_registro_pec(const RisultatoEstrazione& risultato);
 
 }  // namespace zomirel::report
