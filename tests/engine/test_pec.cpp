@@ -185,6 +185,17 @@ TEST(MessaggiPec, LaCartellaDelMessaggioPrendeUnNomeLiberoSenzaRiusarneUnaEsiste
     EXPECT_EQ(testo_di(uscita / "2024-03-12 10.15 - Contratto di fornitura (2)/a.txt"), "nuovo");
 }
 
+TEST(MessaggiPec, UnCollegamentoColNomeDellaCartellaNonVieneSeguito) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "in/m.eml", prova::messaggio({.allegati = {{"a.txt", bytes("allegato")}}}));
+    sfs::create_directories(t / "altrove");
+    sfs::create_directories(t / "in/ZoMirel_Estratti");
+    sfs::create_directory_symlink(t / "altrove", t / "in/ZoMirel_Estratti" / CARTELLA_PEC);
+    estrai(t / "in");
+    EXPECT_TRUE(sfs::is_empty(t / "altrove"));
+    EXPECT_EQ(testo_di(t / "in/ZoMirel_Estratti" / (CARTELLA_PEC + " (1)") / "a.txt"), "allegato");
+}
+
 TEST(MessaggiPec, UnaCartellaDiOrigineConIlNomeDelMessaggioNonVieneOccupata) {
     // The source folder's mirror is kept for its own files.
     CartellaTemporanea t;
