@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/busta.h"
+#include "engine/file_sistema.h"
 #include "engine/firma_separata.h"
 #include "engine/nomi.h"
 #include "engine/posta.h"

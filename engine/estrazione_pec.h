@@ -11,10 +11,13 @@
 
 #include "engine/bytes.h"
 #include "engine/daticert.h"
-#include "engine/file_sistema.h"
 #include "engine/verdetti.h"
 
 namespace zomirel {
+
+namespace fs {
+struct Cartella;
+}
 
 // One message of a batch, for the PEC ledger.
 struct RigaPec {
