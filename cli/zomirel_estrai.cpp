@@ -17,9 +17,11 @@
 #include "cli/interruzione.h"
 #include "engine/costanti.h"
 #include "engine/estrazione.h"
+#include "engine/firma_separata.h"
 #include "engine/file_sistema.h"
 #include "engine/integrita.h"
 #include "engine/utf8_percorsi.h"
+#include "reports/registro_pec.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "reports/righe_verifica.h"
@@ -32,7 +34,8 @@ namespace {
 constexpr std::string_view PROGRAMMA = "zomirel-estrai";
 
 constexpr std::string_view AIUTO =
-    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... [--verify] PERCORSO...\n"
+    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... [--verify]\n"
+    "                   [--pec] [--firme-separate] PERCORSO...\n"
     "\n"
     "Estrae i documenti contenuti nei file firmati (.p7m, .m7m, .tsd) e li scrive\n"
     "in una cartella di uscita che riproduce l'albero di origine. I file di origine\n"
@@ -54,6 +57,14 @@ constexpr std::string_view AIUTO =
     "                  busta, delle controfirme e delle marche temporali: integra,\n"
     "                  alterata o non verificabile, con il motivo\n"
     "                  (non è una validazione: nessuna catena di fiducia né revoca)\n"
+    "  --pec           per ogni messaggio di posta (.eml, PEC o no) scrive gli allegati\n"
+    "                  del messaggio originale in una cartella accanto, con il nome\n"
+    "                  \"data ora - oggetto\", estraendo i documenti di quelli firmati,\n"
+    "                  e i dati di certificazione in ZoMirel_pec.csv nella cartella di\n"
+    "                  uscita; con --verify controlla anche la firma del gestore\n"
+    "  --firme-separate  elenca i firmatari di ogni firma separata (.p7s) e, con\n"
+    "                  --verify, la controlla sul documento con lo stesso nome nella\n"
+    "                  stessa cartella (contratto.pdf.p7s con contratto.pdf)\n"
     "  -h, --help      mostra questo aiuto\n"
     "  --version       mostra la versione\n"
     "\n"
@@ -65,7 +76,8 @@ constexpr std::string_view AIUTO =
     "\n"
     "Codici di uscita:\n"
     "  0    nessun errore\n"
-    "  1    alcuni file non elaborati (righe ERRORE) o un report non scritto\n"
+    "  1    alcuni file non elaborati (righe ERRORE) o un report o il registro PEC\n"
+    "       non scritto\n"
     "  2    elaborazione non avviata (uso errato, cartella di uscita non creabile),\n"
     "       oppure riepilogo non scritto (uscita standard piena o guasta; una pipe\n"
     "       chiusa da chi legge non è un errore)\n"
@@ -107,6 +119,8 @@ struct Comando {
     bool copia_altri = true;
     bool json = false;
     bool verifica = false;
+    bool pec = false;
+    bool firme_separate = false;
     bool aiuto = false;
     bool versione = false;
     bool report_txt = false;
@@ -135,6 +149,10 @@ Esito<Comando> leggi_comando(const std::vector<std::string>& argv) {
             comando.json = true;
         } else if (arg == "--verify") {
             comando.verifica = true;
+        } else if (arg == "--pec") {
+            comando.pec = true;
+        } else if (arg == "--firme-separate") {
+            comando.firme_separate = true;
         } else if (arg == "--out") {
             if (++i == argc) return Errore{"l'opzione --out richiede una cartella"};
             comando.out = argv[i];
@@ -211,10 +229,25 @@ void stampa_firma(const InfoFirma& firma, UscitaStandard& uscita) {
     }
 }
 
+// "firma separata di contratto.pdf: integra" and the signers' lines under
+// it; without the check, the signers' names after the colon.
+void stampa_firma_separata(const RigaRisultato& riga, UscitaStandard& uscita) {
+    const std::string titolo = "  " + titolo_firma_separata(riga.firma_separata_di) + ": ";
+    const bool verificata = !riga.firme.empty() && riga.firme.front().integrita;
+    if (!verificata) {
+        std::string nomi;
+        for (const InfoFirma& firma : riga.firme) nomi += (nomi.empty() ? "" : ", ") + firma.nome;
+        uscita.scrivi(forma_leggibile(titolo + (nomi.empty() ? "nessun firmatario leggibile" : nomi)) + '\n');
+        return;
+    }
+    uscita.scrivi(forma_leggibile(titolo + report::testo_integrita(verdetto_complessivo(riga.firme))) + '\n');
+}
+
 void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaStandard& uscita) {
     ConteggioIntegrita verifiche;
     for (const RigaRisultato& riga : risultato.righe) {
         uscita.scrivi(riga_testo(riga) + '\n');
+        if (!riga.firma_separata_di.empty()) stampa_firma_separata(riga, uscita);
         for (const MarcaTemporale& marca : riga.marche) {
             uscita.scrivi("  " + forma_leggibile(report::riga_marca(marca)) + '\n');
         }
@@ -294,12 +327,34 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga, bool verifica) {
     j["dettaglio"] = riga.dettaglio;
     j["firme"] = std::move(firme);
     if (verifica) j["marche"] = json_marche(riga.marche);
+    if (!riga.firma_separata_di.empty()) metti_nome(j, "firma_separata_di", riga.firma_separata_di);
     if (riga.out_path) {
         metti_nome(j, "out_path", *riga.out_path);
     } else {
         j["out_path"] = nullptr;
     }
     return j;
+}
+
+nlohmann::ordered_json json_pec(const std::vector<RigaPec>& messaggi) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const RigaPec& messaggio : messaggi) {
+        nlohmann::ordered_json j;
+        metti_nome(j, "rel", messaggio.rel);
+        if (messaggio.dati) {
+            const DatiCert& d = *messaggio.dati;
+            j["daticert"] = {{"tipo", d.tipo},       {"mittente", d.mittente}, {"destinatari", d.destinatari},
+                             {"oggetto", d.oggetto}, {"giorno", d.giorno},     {"ora", d.ora},
+                             {"zona", d.zona},       {"identificativo", d.identificativo}};
+        } else {
+            j["daticert"] = nullptr;
+        }
+        j["firma_gestore"] = messaggio.firma_gestore ? json_integrita(*messaggio.firma_gestore) : nullptr;
+        metti_nome(j, "cartella", messaggio.cartella);
+        j["note"] = messaggio.note;
+        out.push_back(std::move(j));
+    }
+    return out;
 }
 
 nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato, bool verifica) {
@@ -319,6 +374,7 @@ nlohmann::ordered_json json_risultato(const RisultatoEstrazione& risultato, bool
     j["errori"] = risultato.errori;
     j["totale"] = risultato.totale;
     j["annullato"] = risultato.annullato;
+    if (!risultato.messaggi_pec.empty()) j["pec"] = json_pec(risultato.messaggi_pec);
     if (verifica) {
         j["verifiche"] = {{"integre", verifiche.integre},
                           {"alterate", verifiche.alterate},
@@ -338,9 +394,9 @@ void stampa_json(const RisultatoEstrazione& risultato, bool verifica, UscitaStan
 // output, or to standard error when it carries the JSON. False if one failed.
 bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& risultato, UscitaStandard& uscita) {
     bool riusciti = true;
-    const auto annota = [&](const Esito<std::filesystem::path>& report) {
+    const auto annota = [&](const Esito<std::filesystem::path>& report, std::string_view titolo = "Report: ") {
         if (report.ok()) {
-            const std::string riga = "Report: " + forma_leggibile(report.valore().string()) + '\n';
+            const std::string riga = std::string(titolo) + forma_leggibile(report.valore().string()) + '\n';
             if (comando.json) {
                 std::cerr << riga;
             } else {
@@ -353,6 +409,7 @@ bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& 
     };
     if (comando.report_txt) annota(scrivi_report(risultato));
     if (comando.report_pdf) annota(scrivi_report_pdf(risultato));
+    if (comando.pec) annota(report::scrivi_registro_pec(risultato), "Registro PEC: ");
     return riusciti;
 }
 
@@ -383,6 +440,8 @@ int esegui_comando(const std::vector<std::string>& argomenti, UscitaStandard& us
     opzioni.out_dir = comando.out;
     opzioni.copia_altri = comando.copia_altri;
     opzioni.verifica_integrita = comando.verifica;
+    opzioni.estrai_pec = comando.pec;
+    opzioni.firme_separate = comando.firme_separate;
     if (errori_su_terminale()) opzioni.progress_callback = BarraAvanzamento{};
 
     std::vector<std::filesystem::path> percorsi;

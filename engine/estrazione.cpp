@@ -12,6 +12,7 @@
 #include "engine/cammino.h"
 #include "engine/costanti.h"
 #include "engine/file_sistema.h"
+#include "engine/firma_separata.h"
 #include "engine/integrita.h"
 #include "engine/nomi.h"
 
@@ -82,7 +83,9 @@ public:
           uscita_(std::move(uscita)),
           radice_scelta_(!opzioni.out_dir.empty()),
           copia_altri_(opzioni.copia_altri),
-          verifica_(opzioni.verifica_integrita) {}
+          verifica_(opzioni.verifica_integrita),
+          estrai_pec_(opzioni.estrai_pec),
+          firme_separate_(opzioni.firme_separate) {}
 
     // Opens the output root and checks, before anything is written, that no
     // folder the batch will write to is a link; works out the positions and
@@ -113,8 +116,57 @@ public:
         return {Stato::ERRORE, posizioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
     }
 
+    std::vector<RigaPec> prendi_messaggi_pec() { return std::move(messaggi_pec_); }
+
 private:
+    // The row of the file, then what the options add beside it, which
+    // leaves the row's status as it is.
     RigaRisultato elabora_file(const Posizione& posizione, const path& file) {
+        RigaRisultato riga = elabora_documento(posizione, file);
+        const std::string nome = testo_percorso(file.filename());
+        if (firme_separate_ && riga.stato != Stato::ERRORE && e_firma_separata(nome)) {
+            leggi_firma_separata(file, nome, riga);
+        }
+        if (estrai_pec_ && e_messaggio(nome)) messaggi_pec_.push_back(estrai_pec(posizione, file, riga.rel));
+        return riga;
+    }
+
+    static bool e_messaggio(const std::string& nome) { return finisce_con(nome, ".eml"); }
+    static bool e_firma_separata(const std::string& nome) { return nome.size() > 4 && finisce_con(nome, ".p7s"); }
+
+    RigaPec estrai_pec(const Posizione& posizione, const path& file, const std::string& rel) {
+        RigaPec riga;
+        const Esito<fs::Cartella> destinazione = cartella(posizione.cartella_rel);
+        const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
+        const Esito<fs::Contenuto> contenuto =
+            sorgente.ok() ? fs::leggi_contenuto(sorgente.valore()) : Esito<fs::Contenuto>(errore_di(sorgente));
+        if (!destinazione.ok() || !contenuto.ok()) {
+            riga.note.push_back(destinazione.ok() ? contenuto.errore() : destinazione.errore());
+        } else {
+            riga = estrai_messaggio(contenuto.valore().dati(), testo_percorso(file.filename()), destinazione.valore(),
+                                    riservati_in(posizione.cartella_rel), verifica_);
+        }
+        riga.rel = rel;
+        return riga;
+    }
+
+    // The signers of a .p7s, checked against the document of its name
+    // beside it; a document that cannot be read counts as absent.
+    void leggi_firma_separata(const path& file, const std::string& nome, RigaRisultato& riga) {
+        const Esito<fs::Sorgente> firma = fs::apri_sorgente(file);
+        const Esito<fs::Contenuto> busta =
+            firma.ok() ? fs::leggi_contenuto(firma.valore()) : Esito<fs::Contenuto>(errore_di(firma));
+        if (!busta.ok()) return;
+        const std::string documento = nome.substr(0, nome.size() - 4);
+        const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file.parent_path() / percorso_da_testo(documento));
+        const Esito<fs::Contenuto> contenuto =
+            sorgente.ok() ? fs::leggi_contenuto(sorgente.valore()) : Esito<fs::Contenuto>(errore_di(sorgente));
+        const std::optional<Span> dati = contenuto.ok() ? std::optional<Span>(contenuto.valore().dati()) : std::nullopt;
+        riga.firme = firmatari_separati(busta.valore().dati(), verifica_, dati);
+        riga.firma_separata_di = documento;
+    }
+
+    RigaRisultato elabora_documento(const Posizione& posizione, const path& file) {
         const std::string nome = testo_percorso(file.filename());
         RigaRisultato riga{Stato::SALTATO, posizione.rel, {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
@@ -128,7 +180,8 @@ private:
     }
 
     bool scrive_qualcosa(const path& file) const {
-        return copia_altri_ || e_nome_firmato(testo_percorso(file.filename()));
+        const std::string nome = testo_percorso(file.filename());
+        return copia_altri_ || e_nome_firmato(nome) || (estrai_pec_ && e_messaggio(nome));
     }
 
     // A folder the user named may be a link; the one derived beside the
@@ -244,6 +297,9 @@ private:
     bool radice_scelta_;
     bool copia_altri_;
     bool verifica_;
+    bool estrai_pec_;
+    bool firme_separate_;
+    std::vector<RigaPec> messaggi_pec_;
     std::vector<Posizione> posizioni_;
     std::optional<fs::Cartella> radice_;
     std::optional<fs::Cartella> ultima_;
@@ -317,6 +373,7 @@ Esito<RisultatoEstrazione> _elabora_lista(const path& root, const std::vector<pa
         risultato.righe.push_back(std::move(riga));
         if (opzioni.progress_callback) opzioni.progress_callback(i + 1, risultato.totale, risultato.righe.back().rel);
     }
+    risultato.messaggi_pec = lotto.prendi_messaggi_pec();
     return risultato;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/esito.h"
+#include "engine/estrazione_pec.h"
 #include "engine/firme.h"
 
 namespace zomirel {
@@ -32,6 +33,9 @@ struct RigaRisultato {
     // With verifica_integrita, for ESTRATTO: the file's own time-stamps
     // (integrita.h); the signers' are in their records.
     std::vector<MarcaTemporale> marche{};
+    // With firme_separate, for a detached signature (.p7s): the name of the
+    // document beside it that it signs; its signers are in `firme`.
+    std::string firma_separata_di{};
 };
 
 struct RisultatoEstrazione {
@@ -44,6 +48,8 @@ struct RisultatoEstrazione {
     std::size_t errori = 0;
     std::size_t totale = 0;        // files in the batch list, reached or not
     bool annullato = false;
+    // With estrai_pec: one record for each mail message (.eml) processed.
+    std::vector<RigaPec> messaggi_pec{};
 };
 
 // Called after each file on the batch's thread with (i from 1, totale, rel).
@@ -62,6 +68,13 @@ struct OpzioniEstrazione {
     // integrita.h): the signer records then cover every envelope on the way
     // to the document, each with its `integrita`.
     bool verifica_integrita = false;
+    // Write beside each mail message (.eml) the attachments of its
+    // original message, and record its certification data (estrazione_pec.h).
+    bool estrai_pec = false;
+    // List the signers of each detached signature (.p7s) and, with
+    // verifica_integrita, check it against the document of its name in its
+    // folder.
+    bool firme_separate = false;
 };
 
 // The whole tree under a folder. Fails only when the output root cannot be created.

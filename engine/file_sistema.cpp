@@ -192,4 +192,18 @@ Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& 
     }
 }
 
+Esito<Cartella> crea_cartella_libera(const Cartella& cartella, const std::string& nome,
+                                     std::shared_ptr<const std::set<std::string>> riservati) {
+    const std::string richiesto = nome_di_sistema(nome);
+    for (unsigned long n = 0;; ++n) {
+        const std::string candidato = n == 0 ? richiesto : _nome_cartella_numerato(richiesto, n);
+        if (riservati && riservati->contains(chiave_nome(candidato))) continue;
+        const int codice = piattaforma::crea_cartella(cartella, candidato);
+        if (codice == 0) return apri_sottocartella(cartella, percorso_da_testo(candidato));
+        if (causa_di(codice) != Causa::esiste_gia) {
+            return errore_di_sistema(CREAZIONE, cartella.percorso / percorso_da_testo(candidato), codice);
+        }
+    }
+}
+
 }  // namespace zomirel::fs

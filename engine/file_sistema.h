@@ -216,6 +216,13 @@ private:
 Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& nome,
                                    std::shared_ptr<const std::set<std::string>> riservati = nullptr);
 
+// Creates a new folder in `cartella` under the first free name based on
+// `nome`: the name as the system takes it, then "nome (1)", "nome (2)" and
+// so on (_nome_cartella_numerato), never taking one that exists, and
+// opens it without following links. `riservati` as for crea_file_libero.
+Esito<Cartella> crea_cartella_libera(const Cartella& cartella, const std::string& nome,
+                                     std::shared_ptr<const std::set<std::string>> riservati = nullptr);
+
 // Creates a folder with any missing parents, links followed; an existing
 // folder is fine.
 Fallimento crea_cartelle(const std::filesystem::path& cartella);

@@ -234,6 +234,10 @@ int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, c
 
 void rimuovi(const Cartella& cartella, const std::string& nome) { ::unlinkat(cartella.fd->get(), nome.c_str(), 0); }
 
+int crea_cartella(const Cartella& cartella, const std::string& nome) {
+    return ::mkdirat(cartella.fd->get(), nome.c_str(), 0777) == 0 ? 0 : errno;
+}
+
 }  // namespace piattaforma
 
 int Descrittore::chiudi() {

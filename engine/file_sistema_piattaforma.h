@@ -40,6 +40,10 @@ Descrittore crea_temporaneo(const Cartella& cartella, const std::string& nome);
 // 0 on success, else the error code.
 int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, const std::string& a);
 
+// Creates the folder `nome` in `cartella`, failing when anything has that
+// name. 0 on success, else the error code.
+int crea_cartella(const Cartella& cartella, const std::string& nome);
+
 // Removes `nome` from `cartella`, quietly.
 void rimuovi(const Cartella& cartella, const std::string& nome);
 

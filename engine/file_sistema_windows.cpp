@@ -312,6 +312,11 @@ void rimuovi(const Cartella& cartella, const std::string& nome) {
     DeleteFileW(esteso(percorso).c_str());
 }
 
+int crea_cartella(const Cartella& cartella, const std::string& nome) {
+    const std::filesystem::path percorso = cartella.percorso / percorso_da_testo(nome);
+    return CreateDirectoryW(esteso(percorso).c_str(), nullptr) ? 0 : static_cast<int>(GetLastError());
+}
+
 }  // namespace piattaforma
 
 int Descrittore::chiudi() {

@@ -10,29 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include <gmime/gmime.h>
-
 #include "engine/busta.h"
+#include "engine/mime_gmime.h"
 #include "engine/nomi.h"
 
 namespace zomirel {
 
-namespace {
-
-constexpr std::size_t TESTA_MIME = 300;
+namespace mime {
 
 void avvia_gmime() {
     static std::once_flag una_volta;
     std::call_once(una_volta, [] { g_mime_init(); });
 }
 
-struct Rilascia {
-    void operator()(gpointer oggetto) const { g_object_unref(oggetto); }
-};
-template <typename T>
-using Riferimento = std::unique_ptr<T, Rilascia>;
-
-// type/subtype in lower case, without parameters.
 std::string tipo_media(GMimeObject* entita) {
     GMimeContentType* tipo = g_mime_object_get_content_type(entita);
     char* testo = tipo ? g_mime_content_type_get_mime_type(tipo) : nullptr;
@@ -46,6 +36,14 @@ std::string tipo_media(GMimeObject* entita) {
     }
     return media;
 }
+
+}  // namespace mime
+
+namespace {
+
+using namespace mime;
+
+constexpr std::size_t TESTA_MIME = 300;
 
 // Entities that usually hold the signed envelope of a container.
 bool segnata(const std::string& media) {
@@ -84,49 +82,9 @@ std::deque<GMimePart*> candidati(GMimeObject* radice) {
     return lista;
 }
 
-// The body with base64 or quoted-printable undone; other transfer
-// encodings leave it as it stands.
-std::vector<std::uint8_t> corpo(GMimePart* parte) {
-    std::vector<std::uint8_t> out;
-    GMimeDataWrapper* contenuto = g_mime_part_get_content(parte);
-    GMimeStream* grezzo = contenuto ? g_mime_data_wrapper_get_stream(contenuto) : nullptr;
-    if (!grezzo) return out;
-    const GMimeContentEncoding codifica = g_mime_data_wrapper_get_encoding(contenuto);
-    const bool da_decodificare =
-        codifica == GMIME_CONTENT_ENCODING_BASE64 || codifica == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
-    GMimeEncoding stato;
-    g_mime_encoding_init_decode(&stato, codifica);
-
-    std::array<char, 16 * 1024> letti;
-    std::vector<char> decodificati(g_mime_encoding_outlen(&stato, letti.size()));
-    const gint64 lunghezza = g_mime_stream_length(grezzo);
-    if (lunghezza > 0) out.reserve(static_cast<std::size_t>(lunghezza));  // decoding only shrinks
-    g_mime_stream_reset(grezzo);
-    ssize_t n;
-    while ((n = g_mime_stream_read(grezzo, letti.data(), letti.size())) > 0) {
-        const char* da = letti.data();
-        std::size_t quanti = static_cast<std::size_t>(n);
-        if (da_decodificare) {
-            quanti = g_mime_encoding_step(&stato, da, quanti, decodificati.data());
-            da = decodificati.data();
-        }
-        out.insert(out.end(), da, da + quanti);
-    }
-    if (da_decodificare) {
-        const std::size_t quanti = g_mime_encoding_flush(&stato, nullptr, 0, decodificati.data());
-        out.insert(out.end(), decodificati.data(), decodificati.data() + quanti);
-    }
-    return out;
-}
-
-// The parser keeps about a kilobyte for every entity and a few hundred
-// bytes for every header line, which a few bytes of input can each open; a
-// container of signed files has a handful of them.
-constexpr std::size_t MASSIMO_RIGHE_DI_STRUTTURA = 1000;
-
-// Every body line that holds "--" is searched for each boundary declared so
-// far; a container of signed files declares one or two.
-constexpr std::size_t MASSIMO_CONFINI = 8;
+// A container of signed files has a handful of entities and declares one
+// or two boundaries.
+constexpr LimitiStruttura LIMITI_CONTENITORE{.righe = 1000, .confini = 8};
 
 // What may follow a boundary on its line: white space or the line break.
 constexpr std::string_view SPAZI = " \t\r\n\v\f";
@@ -244,16 +202,53 @@ void riga_di_corpo(std::string_view riga, Lettura& l) {
 
 // The lines counted are those that may open an entity or hold a header:
 // boundary lines and the lines of header blocks, not those of bodies.
-bool entro_i_limiti(const Lettura& l) {
-    return l.righe <= MASSIMO_RIGHE_DI_STRUTTURA && l.confini.size() <= MASSIMO_CONFINI;
+bool entro_i_limiti(const Lettura& l, const LimitiStruttura& limiti) {
+    return l.righe <= limiti.righe && l.confini.size() <= limiti.confini;
 }
 
-// Whether the container stays within both bounds; the reading stops at the
-// line that passes one.
-bool struttura_contenuta(Span raw) {
+}  // namespace
+
+namespace mime {
+
+std::vector<std::uint8_t> corpo(GMimePart* parte) {
+    std::vector<std::uint8_t> out;
+    GMimeDataWrapper* contenuto = g_mime_part_get_content(parte);
+    GMimeStream* grezzo = contenuto ? g_mime_data_wrapper_get_stream(contenuto) : nullptr;
+    if (!grezzo) return out;
+    const GMimeContentEncoding codifica = g_mime_data_wrapper_get_encoding(contenuto);
+    const bool da_decodificare =
+        codifica == GMIME_CONTENT_ENCODING_BASE64 || codifica == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+    GMimeEncoding stato;
+    g_mime_encoding_init_decode(&stato, codifica);
+
+    std::array<char, 16 * 1024> letti;
+    std::vector<char> decodificati(g_mime_encoding_outlen(&stato, letti.size()));
+    const gint64 lunghezza = g_mime_stream_length(grezzo);
+    if (lunghezza > 0) out.reserve(static_cast<std::size_t>(lunghezza));  // decoding only shrinks
+    g_mime_stream_reset(grezzo);
+    ssize_t n;
+    while ((n = g_mime_stream_read(grezzo, letti.data(), letti.size())) > 0) {
+        const char* da = letti.data();
+        std::size_t quanti = static_cast<std::size_t>(n);
+        if (da_decodificare) {
+            quanti = g_mime_encoding_step(&stato, da, quanti, decodificati.data());
+            da = decodificati.data();
+        }
+        out.insert(out.end(), da, da + quanti);
+    }
+    if (da_decodificare) {
+        const std::size_t quanti = g_mime_encoding_flush(&stato, nullptr, 0, decodificati.data());
+        out.insert(out.end(), decodificati.data(), decodificati.data() + quanti);
+    }
+    return out;
+}
+
+// The reading stops at the line that passes a bound.
+bool struttura_contenuta(Span raw, const LimitiStruttura& limiti) {
+    avvia_gmime();
     const std::string_view testo(reinterpret_cast<const char*>(raw.data()), raw.size());
     Lettura l;
-    for (std::size_t inizio = 0; inizio < testo.size() && entro_i_limiti(l);) {
+    for (std::size_t inizio = 0; inizio < testo.size() && entro_i_limiti(l, limiti);) {
         const std::size_t a_capo = testo.find('\n', inizio);
         const std::size_t fine = a_capo == std::string_view::npos ? testo.size() : a_capo + 1;
         const std::string_view riga = testo.substr(inizio, fine - inizio);
@@ -264,8 +259,23 @@ bool struttura_contenuta(Span raw) {
         }
         inizio = fine;
     }
-    return entro_i_limiti(l);
+    return entro_i_limiti(l, limiti);
 }
+
+// The stream gets an array that only points at the bytes, which it does
+// not own and, being only read, never resizes.
+MessaggioGMime::MessaggioGMime(Span raw)
+    : vista_{const_cast<guint8*>(raw.data()), static_cast<guint>(raw.size())} {
+    avvia_gmime();
+    stream_.reset(g_mime_stream_mem_new());
+    g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream_.get()), &vista_);
+    parser_.reset(g_mime_parser_new_with_stream(stream_.get()));
+    messaggio_.reset(g_mime_parser_construct_message(parser_.get(), nullptr));
+}
+
+}  // namespace mime
+
+namespace {
 
 // The time-stamp entities beside the one that gave the document
 // (application/timestamp, application/timestamp-reply), each recorded with
@@ -296,19 +306,11 @@ bool _sembra_mime(Span raw) {
 Esito<Bytes> _estrai_da_mime(const Bytes& raw, int profondita, BusteAttraversate* attraversate) {
     const Errore nessuna{"Contenitore MIME senza busta firmata leggibile"};
     if (raw.vista.size() > G_MAXUINT) return nessuna;  // beyond what a GByteArray can describe
-    avvia_gmime();
-    if (!struttura_contenuta(raw.vista)) return nessuna;
-    // GMime reads the bytes where they lie: the stream gets an array that only
-    // points at them, which it does not own and, being only read, never resizes.
-    // The array outlives the stream, the parser and the parsed message.
-    GByteArray vista{const_cast<guint8*>(raw.vista.data()), static_cast<guint>(raw.vista.size())};
-    Riferimento<GMimeStream> stream(g_mime_stream_mem_new());
-    g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream.get()), &vista);
-    Riferimento<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    Riferimento<GMimeMessage> messaggio(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (!messaggio) return nessuna;
+    if (!struttura_contenuta(raw.vista, LIMITI_CONTENITORE)) return nessuna;
+    const MessaggioGMime messaggio(raw.vista);
+    if (!messaggio.messaggio()) return nessuna;
 
-    const std::deque<GMimePart*> parti = candidati(g_mime_message_get_mime_part(messaggio.get()));
+    const std::deque<GMimePart*> parti = candidati(g_mime_message_get_mime_part(messaggio.messaggio()));
     for (GMimePart* parte : parti) {
         std::vector<std::uint8_t> contenuto = corpo(parte);
         if (contenuto.empty()) continue;

@@ -21,14 +21,6 @@ bool esiste(const std::filesystem::path& percorso) {
     return std::filesystem::exists(std::filesystem::symlink_status(percorso, errore));
 }
 
-// The longest start of `testo` of at most `massimo` bytes that does not end
-// inside a UTF-8 character. Bytes that are no UTF-8 are cut where they fall.
-std::size_t fine_carattere(const std::string& testo, std::size_t massimo) {
-    std::size_t fine = std::min(massimo, testo.size());
-    while (fine > 0 && fine < testo.size() && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80) --fine;
-    return fine == 0 ? std::min(massimo, testo.size()) : fine;
-}
-
 // The device names that Windows gives whatever extension follows them.
 constexpr std::string_view DISPOSITIVI[] = {
     "con", "prn", "aux", "nul", "conin$", "conout$",
@@ -53,6 +45,12 @@ std::size_t lunghezza_dispositivo(const std::string& nome) {
 }
 
 }  // namespace
+
+std::size_t fine_carattere(const std::string& testo, std::size_t massimo) {
+    std::size_t fine = std::min(massimo, testo.size());
+    while (fine > 0 && fine < testo.size() && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80) --fine;
+    return fine == 0 ? std::min(massimo, testo.size()) : fine;
+}
 
 std::string minuscolo(std::string_view testo) {
     std::string risultato(testo);
@@ -118,6 +116,11 @@ std::string _nome_numerato(const std::string& nome, unsigned long n) {
         stem = fine_carattere(nome, std::min(stem, NOME_MASSIMO - coda.size()));
     }
     return nome.substr(0, stem) + coda;
+}
+
+std::string _nome_cartella_numerato(const std::string& nome, unsigned long n) {
+    const std::string coda = " (" + std::to_string(n) + ")";
+    return nome.substr(0, fine_carattere(nome, NOME_MASSIMO - coda.size())) + coda;
 }
 
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto) {

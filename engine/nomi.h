@@ -28,6 +28,10 @@ std::string _senza_p7m(const std::string& nome);
 // 255 UTF-8 bytes never exceeds.
 inline constexpr std::size_t NOME_MASSIMO = 255;
 
+// The longest start of `testo` of at most `massimo` bytes that does not end
+// inside a UTF-8 character. Bytes that are no UTF-8 are cut where they fall.
+std::size_t fine_carattere(const std::string& testo, std::size_t massimo);
+
 // `nome` as Windows takes it for a file: characters it forbids in names
 // (<>:"/\|?* and the control characters) become "_", trailing dots and
 // spaces, which it drops from a name itself, are dropped ("_" when nothing
@@ -46,6 +50,11 @@ std::string chiave_nome(const std::string& nome);
 // The n-th alternative of a name: "stem (n)ext", the stem shortened, at a
 // character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);
+
+// The n-th alternative of a folder's name: "nome (n)", `nome` shortened,
+// at a character's end, as far as the whole must be to fit NOME_MASSIMO.
+// A folder has no extension to keep at the end.
+std::string _nome_cartella_numerato(const std::string& nome, unsigned long n);
 
 // The first name based on `nome`, as the system takes it, of which nothing
 // exists in `dest_dir`.

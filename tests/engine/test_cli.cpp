@@ -21,6 +21,7 @@
 
 #include "tests/engine/albero_prova.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/posta_prova.h"
 
 extern char** environ;
 
@@ -471,6 +472,45 @@ TEST(AnteprimaDaRigaDiComando, UnUscitaCheELaFatturaStessaERifiutata) {
         attendi(t, avvia(t, {(t / "f/fattura.xml").native(), (t / "f/fattura.html").native()}, -1, ZOMIREL_ANTEPRIMA));
     EXPECT_EQ(pagina.codice, 0) << pagina.err;
     EXPECT_TRUE(contenuto(t / "f/fattura.html").starts_with("<!DOCTYPE html>"));
+}
+
+// The options of mail messages and detached signatures, each adding its
+// own output and leaving the rows as they are.
+TEST(RigaDiComando, MessaggiPecEFirmeSeparate) {
+    CartellaTemporanea t;
+    prova::scrivi(t / "in/pec.eml",
+                  prova::busta_pec({.daticert = prova::daticert(),
+                                    .postacert = prova::messaggio(
+                                        {.allegati = {{"atto.pdf.p7m", prova::firma(prova::bytes("%PDF atto"))}}})}));
+    prova::scrivi(t / "in/contratto.pdf", "%PDF contratto");
+    prova::scrivi(t / "in/contratto.pdf.p7s", prova::firma(prova::bytes("%PDF contratto"), {.detached = true}));
+    const sfs::path registro = t / "in/ZoMirel_Estratti/ZoMirel_pec.csv";
+
+    const Esecuzione senza = esegui(t, {(t / "in").native()});
+    EXPECT_EQ(senza.codice, 0) << senza.err;
+    EXPECT_EQ(senza.out.find("firma separata"), std::string::npos) << senza.out;
+    EXPECT_FALSE(sfs::exists(registro));
+    sfs::remove_all(t / "in/ZoMirel_Estratti");
+
+    const Esecuzione con = esegui(t, {"--pec", "--firme-separate", "--verify", (t / "in").native()});
+    EXPECT_EQ(con.codice, 0) << con.err;
+    EXPECT_NE(con.out.find("COPIATO  contratto.pdf.p7s  -> " + (t / "in/ZoMirel_Estratti/contratto.pdf.p7s").native() +
+                           "\n  firma separata di contratto.pdf: integra\n"),
+              std::string::npos)
+        << con.out;
+    EXPECT_NE(con.out.find("Estratti: 0, copiati: 3, saltati: 0, errori: 0\n"), std::string::npos) << con.out;
+    EXPECT_NE(con.out.find("Registro PEC: " + registro.native() + "\n"), std::string::npos) << con.out;
+    EXPECT_EQ(contenuto(t / "in/ZoMirel_Estratti/2024-03-12 10.15 - Contratto di fornitura/atto.pdf"), "%PDF atto");
+    EXPECT_NE(contenuto(registro).find("\r\npec.eml;posta-certificata;mario.rossi@pec.example.it;"), std::string::npos);
+    sfs::remove_all(t / "in/ZoMirel_Estratti");
+
+    const Esecuzione json = esegui(t, {"--json", "--pec", (t / "in").native()});
+    EXPECT_EQ(json.codice, 0) << json.err;
+    const ordered_json j = ordered_json::parse(json.out);
+    ASSERT_EQ(j["pec"].size(), 1u);
+    EXPECT_EQ(j["pec"][0]["daticert"]["tipo"], "posta-certificata");
+    EXPECT_TRUE(j["pec"][0]["firma_gestore"].is_null());
+    EXPECT_NE(json.err.find("Registro PEC: "), std::string::npos);
 }
 
 }  // namespace

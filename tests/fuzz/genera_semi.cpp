@@ -11,6 +11,7 @@
 
 #include "services/preferenze.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/posta_prova.h"
 
 using namespace zomirel;
 using namespace zomirel::prova;
@@ -187,6 +188,19 @@ Semi unione(std::initializer_list<Semi> gruppi) {
     return tutti;
 }
 
+// Mail messages: a PEC with a signed document in its original, a receipt,
+// a plain message with a message inside it.
+Semi messaggi() {
+    const Byte busta = prova::firma(prova::bytes("documento"));
+    const std::string originale = prova::messaggio({.allegati = {{"atto.pdf.p7m", busta}, {"nota.txt", prova::bytes("n")}}});
+    return {
+        {"pec.eml", testo(prova::busta_pec({.daticert = prova::daticert(), .postacert = originale}))},
+        {"ricevuta.eml", testo(prova::busta_pec({.daticert = prova::daticert({.tipo = "avvenuta-consegna"})}))},
+        {"inoltro.eml", testo(prova::messaggio({.oggetto = "Inoltro", .messaggi = {originale}}))},
+        {"daticert.xml", testo(prova::daticert())},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +216,7 @@ int main(int argc, char** argv) {
         scrivi_semi(radice / "verifica_firme", unione({der, b64, mime}));
         scrivi_semi(radice / "forse_base64", b64);
         scrivi_semi(radice / "mime", mime);
+        scrivi_semi(radice / "posta", messaggi());
         scrivi_semi(radice / "ber", der);
         scrivi_semi(radice / "preferenze", preferenze());
         scrivi_semi(radice / "versione", versioni());

@@ -23,6 +23,7 @@
 #include "engine/utf8_percorsi.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/posta_prova.h"
 #include "tests/support/sistema_prova.h"
 #include "tests/ui/finestra_prova.h"
 #include "ui/aspetto/tema.h"
@@ -355,6 +356,32 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
     EXPECT_EQ(widget_di<QProgressBar>(app, "prog")->value(), 0);
     EXPECT_FALSE(widget_di<QScrollArea>(app, "docs_list")->isVisibleTo(&app));
     EXPECT_EQ(notifiche(), (std::vector<std::pair<std::string, std::string>>{{"ZoMirel", "0 estratti"}}));
+}
+
+// The switch of mail messages reaches the batch: with it, the attachments
+// of a message land beside it and its line in ZoMirel_pec.csv, logged;
+// without it (the default), the message is only copied.
+TEST_F(Corsa, TheMailSwitchWritesTheAttachmentsAndTheLedger) {
+    for (const bool acceso : {false, true}) {
+        SCOPED_TRACE(acceso);
+        SetUp();
+        Albero albero;
+        albero.file("pec.eml", prova::busta_pec({.daticert = prova::daticert(),
+                                                 .postacert = prova::messaggio(
+                                                     {.allegati = {{"atto.pdf.p7m", firma(bytes("%PDF atto"))}}})}));
+        scrivi_preferenze(acceso ? R"({"eula_accepted": true, "estrai_pec": true})" : R"({"eula_accepted": true})");
+        ZoMirelApp& app = finestra();
+        app._set_dir(albero.radice());
+        esegui(app);
+
+        const std::filesystem::path uscita = albero / "ZoMirel_Estratti";
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), "\u2713  0 estratti   \u29C9  1 copiati\n\u2022  nessun errore");
+        EXPECT_EQ(std::filesystem::exists(uscita / "2024-03-12 10.15 - Contratto di fornitura/atto.pdf"), acceso);
+        EXPECT_EQ(std::filesystem::exists(uscita / "ZoMirel_pec.csv"), acceso);
+        EXPECT_EQ(leggi(LOG_PATH()).find("Registro PEC: " + testo_percorso(uscita / "ZoMirel_pec.csv")) !=
+                      std::string::npos,
+                  acceso);
+    }
 }
 
 // The setting reaches the batch, and the view shows its answers: with it,

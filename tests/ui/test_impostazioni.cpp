@@ -18,7 +18,8 @@ namespace {
 
 const std::vector<std::string> MODI{"accanto", "fissa", "chiedi"};
 const std::vector<std::string> INTERRUTTORI{"suono",       "notifica",          "apri_auto",
-                                            "estrai_subito", "copia_altri", "verifica_integrita"};
+                                            "estrai_subito", "copia_altri", "verifica_integrita",
+                                            "estrai_pec",    "firme_separate"};
 
 class Impostazioni : public ConFinestra {
 protected:
@@ -53,12 +54,13 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
-    EXPECT_EQ(dialogo->size(), QSize(430, 590));
+    EXPECT_EQ(dialogo->size(), QSize(430, 638));
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"accanto"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
     const std::map<std::string, bool> attesi{
         {"suono", true},        {"notifica", true},    {"apri_auto", false},
-        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false}};
+        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false},
+        {"estrai_pec", false},    {"firme_separate", false}};
     for (const auto& [chiave, acceso] : attesi) {
         EXPECT_EQ(dialogo->interruttori.at(chiave)->isChecked(), acceso) << chiave;
     }
@@ -88,6 +90,22 @@ TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
     EXPECT_TRUE(dialogo->interruttori.at("apri_auto")->isChecked());
     EXPECT_FALSE(dialogo->interruttori.at("copia_altri")->isChecked());
     EXPECT_TRUE(dialogo->interruttori.at("verifica_integrita")->isChecked());
+}
+
+// The dialog does not grow with its controls: each of them, the close
+// button last, has to fit in its fixed height.
+TEST_F(Impostazioni, EveryControlFitsInTheDialog) {
+    DialogoImpostazioni* dialogo = apri();
+    ASSERT_NE(dialogo, nullptr);
+    ASSERT_TRUE(attendi([&] { return dialogo->isVisible(); }));
+    const auto dentro = [&](QWidget* controllo) {
+        const QRect area(controllo->mapTo(dialogo, QPoint(0, 0)), controllo->size());
+        return dialogo->rect().contains(area) && controllo->isVisible();
+    };
+    for (const std::string& chiave : INTERRUTTORI) EXPECT_TRUE(dentro(dialogo->interruttori.at(chiave))) << chiave;
+    EXPECT_TRUE(dentro(dialogo->btn_chiudi));
+    const QRect chiudi(dialogo->btn_chiudi->mapTo(dialogo, QPoint(0, 0)), dialogo->btn_chiudi->size());
+    EXPECT_LE(chiudi.bottom() + 12, dialogo->height()) << "room under the close button";
 }
 
 TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
@@ -171,7 +189,7 @@ TEST_F(Impostazioni, TextsInBothLanguagesAndTheCloseButtonsClose) {
         for (const char* chiave :
              {"set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_nessuna", "set_scegli",
               "set_out_chiedi", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-              "set_contenuto", "set_copia", "set_integrita", "chiudi"}) {
+              "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "chiudi"}) {
             attesi.push_back(testo(lang, chiave));
         }
         EXPECT_EQ(testi(dialogo), attesi) << lang;

@@ -68,6 +68,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_contenuto", "Contenuto dell'output"},
              {"set_copia", "Copia anche i file non firmati"},
              {"set_integrita", "Verifica l'integrità delle firme"},
+             {"set_pec", "Estrai i messaggi PEC (.eml)"},
+             {"set_firme_separate", "Leggi le firme separate (.p7s)"},
              {"chiudi", "Chiudi"},
              {"out_scegli_title", "Scegli la cartella per i file estratti"},         }},
         {"en",
@@ -132,6 +134,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_contenuto", "Output content"},
              {"set_copia", "Also copy unsigned files"},
              {"set_integrita", "Check signature integrity"},
+             {"set_pec", "Extract PEC messages (.eml)"},
+             {"set_firme_separate", "Read detached signatures (.p7s)"},
              {"chiudi", "Close"},
              {"out_scegli_title", "Choose the folder for extracted files"},         }},
     };

@@ -24,8 +24,9 @@ class DialogoImpostazioni : public Dialogo {
     Q_OBJECT
 public:
     static constexpr int LARGHEZZA = 430;
-    // 560 for the rows of the first version, and one switch row more.
-    static constexpr int ALTEZZA = 590;
+    // 560 for the rows of the first version, and 24 for each switch row
+    // added since: the integrity check, mail messages, detached signatures.
+    static constexpr int ALTEZZA = 638;
 
     // The folder chosen in a picker over the dialog with the given title;
     // empty when cancelled.

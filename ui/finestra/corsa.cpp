@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include "engine/estrazione.h"
+#include "engine/utf8_percorsi.h"
+#include "reports/registro_pec.h"
 #include "services/log.h"
 #include "services/preferenze.h"
 #include "ui/aspetto/stile.h"
@@ -78,6 +80,8 @@ void ZoMirelApp::_go() {
                              .out_dir = std::move(*uscita),
                              .copia_altri = pref_flag(_prefs, "copia_altri"),
                              .verifica_integrita = pref_flag(_prefs, "verifica_integrita"),
+                             .estrai_pec = pref_flag(_prefs, "estrai_pec"),
+                             .firme_separate = pref_flag(_prefs, "firme_separate"),
                              .cancel_event = cancel_event};
     _elaborando = true;
     _blocca_controlli(true);
@@ -156,6 +160,8 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             .out_dir = parametri.out_dir,
             .copia_altri = parametri.copia_altri,
             .verifica_integrita = parametri.verifica_integrita,
+            .estrai_pec = parametri.estrai_pec,
+            .firme_separate = parametri.firme_separate,
         };
         Esito<RisultatoEstrazione> esito = parametri.modo == "files" ? elabora_files(parametri.files, opzioni)
                                                                      : elabora_cartella(parametri.cartella, opzioni);
@@ -164,6 +170,7 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             _log("Estrazione OK: estratti=" + std::to_string(risultato.estratti) +
                  " copiati=" + std::to_string(risultato.copiati) + " errori=" + std::to_string(risultato.errori) +
                  " annullato=" + (risultato.annullato ? "True" : "False"));
+            if (parametri.estrai_pec) _scrivi_registro_pec(risultato);
             if (!risultato.annullato) {
                 _azioni_finali(risultato);
             }
@@ -184,6 +191,14 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
         _posta->invia([this, messaggio = *errore] { _show_error(messaggio); });
     }
     _posta->invia([this] { _fine_elaborazione(); });
+}
+
+// The ledger beside the documents, also after a cancel: it lists the
+// messages that were done.
+void ZoMirelApp::_scrivi_registro_pec(const RisultatoEstrazione& risultato) {
+    const Esito<std::filesystem::path> registro = report::scrivi_registro_pec(risultato);
+    _log(registro.ok() ? "Registro PEC: " + testo_percorso(registro.valore())
+                       : "ERRORE registro PEC: " + registro.errore());
 }
 
 void ZoMirelApp::_azioni_finali(const RisultatoEstrazione& risultato) {

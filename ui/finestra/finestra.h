@@ -286,6 +286,9 @@ private:
     // The output folder of a run from `out_mode`: "" for the engine's
     // default, nothing when the user cancelled the picker.
     std::optional<std::string> _cartella_uscita();
+    // ZoMirel_pec.csv of a batch that extracted mail messages, its path or
+    // failure logged (worker thread).
+    void _scrivi_registro_pec(const RisultatoEstrazione& risultato);
     // The finishing actions of a batch that was not cancelled (worker thread).
     void _azioni_finali(const RisultatoEstrazione& risultato);
     // Cancels a run still under way and waits for its thread to return.
