@@ -39,21 +39,21 @@ bool sotto_uscita(const path& cartella, const std::string& uscita_con_separatore
 
 // Where a file's document or copy goes, below the output root, and the
 // path its row shows.
-struct Posizione {
+struct Collocazione {
     std::string rel;
     path cartella_rel;  // empty for the output root itself
 };
 
 // A file outside the root (its relative path climbs with "..") goes into
 // the output root itself: nothing is ever written outside the output root.
-Posizione posizione_di(const path& file, const path& root) {
+Collocazione collocazione_di(const path& file, const path& root) {
     const path rel = file.lexically_relative(root);
     path cartella_rel = file.parent_path().lexically_relative(root);
-    Posizione posizione;
-    posizione.rel = rel.empty() || rel == "." ? testo_percorso(file.filename()) : testo_percorso(rel);
+    Collocazione collocazione;
+    collocazione.rel = rel.empty() || rel == "." ? testo_percorso(file.filename()) : testo_percorso(rel);
     const bool nella_radice = cartella_rel.empty() || cartella_rel == "." || *cartella_rel.begin() == "..";
-    if (!nella_radice) posizione.cartella_rel = std::move(cartella_rel);
-    return posizione;
+    if (!nella_radice) collocazione.cartella_rel = std::move(cartella_rel);
+    return collocazione;
 }
 
 // True when `dentro` lies in `cartella` or is it, component by component.
@@ -89,11 +89,11 @@ public:
     // the names that folders of the batch keep.
     fs::Fallimento prepara(const std::vector<path>& file_list) {
         if (fs::Fallimento f = apri_radice()) return f;
-        posizioni_.reserve(file_list.size());
+        collocazioni_.reserve(file_list.size());
         const path* ultima = nullptr;
         for (const path& file : file_list) {
-            posizioni_.push_back(posizione_di(file, root_));
-            const path& cartella = posizioni_.back().cartella_rel;
+            collocazioni_.push_back(collocazione_di(file, root_));
+            const path& cartella = collocazioni_.back().cartella_rel;
             if (!scrive_qualcosa(file) || (ultima != nullptr && *ultima == cartella)) continue;
             ultima = &cartella;
             if (!riserva(cartella)) continue;
@@ -106,21 +106,21 @@ public:
     // once what it held is released: its row says so and the batch goes on.
     RigaRisultato elabora(std::size_t i, const path& file) {
         try {
-            return elabora_file(posizioni_[i], file);
+            return elabora_file(collocazioni_[i], file);
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
-        return {Stato::ERRORE, posizioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
+        return {Stato::ERRORE, collocazioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
     }
 
 private:
-    RigaRisultato elabora_file(const Posizione& posizione, const path& file) {
+    RigaRisultato elabora_file(const Collocazione& collocazione, const path& file) {
         const std::string nome = testo_percorso(file.filename());
-        RigaRisultato riga{Stato::SALTATO, posizione.rel, {}, {}, std::nullopt};
+        RigaRisultato riga{Stato::SALTATO, collocazione.rel, {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
-        Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga)
-                                             : copia(file, posizione.cartella_rel, nome);
+        Esito<std::string> scritto = firmato ? estrai(file, collocazione.cartella_rel, _senza_p7m(nome), riga)
+                                             : copia(file, collocazione.cartella_rel, nome);
         if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
         riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
         riga.out_path = std::move(scritto).valore();
@@ -244,7 +244,7 @@ private:
     bool radice_scelta_;
     bool copia_altri_;
     bool verifica_;
-    std::vector<Posizione> posizioni_;
+    std::vector<Collocazione> collocazioni_;
     std::optional<fs::Cartella> radice_;
     std::optional<fs::Cartella> ultima_;
     path ultima_rel_;
