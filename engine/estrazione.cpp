@@ -23,7 +23,7 @@ using std::filesystem::path;
 
 template <typename T>
 Errore errore_di(const Esito<T>& esito) {
-    return Errore{esito.errore()};
+    return esito.motivo();
 }
 
 path radice_uscita(const path& root, const std::string& out_dir) {
@@ -135,7 +135,7 @@ private:
     // source may not.
     fs::Fallimento apri_radice() {
         Esito<fs::Cartella> radice = fs::apri_radice_uscita(uscita_, radice_scelta_);
-        if (!radice.ok()) return Errore{radice.errore()};
+        if (!radice.ok()) return radice.motivo();
         radice_ = std::move(radice).valore();
         ultima_.reset();
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/esito.h"
 #include "engine/estrazione.h"
 
 namespace zomirel::report {
@@ -23,5 +24,13 @@ inline constexpr std::size_t PRIMI_BYTE_REPORT = 1 << 20;
 // earlier report, and never a document, of this batch or of an earlier one.
 std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome,
                                       RiconosciReport e_report);
+
+// Writes `contenuto` as the report named `nome` where percorso_report puts
+// it, as a whole (fs::scrivi_file): over the earlier report found there, or
+// under a name that held nothing. A file that takes that name meanwhile
+// keeps it, and the next name is chosen. Returns the report's path, or the
+// failure, which names it.
+Esito<std::filesystem::path> scrivi_report_in_uscita(const RisultatoEstrazione& risultato, const std::string& nome,
+                                                     RiconosciReport e_report, std::string_view contenuto);
 
 }  // namespace zomirel::report

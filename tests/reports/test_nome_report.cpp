@@ -1,14 +1,18 @@
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/scrittura_file.h"
+#include "reports/nome_report.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "tests/reports/cartella_prova.h"
@@ -163,6 +167,35 @@ TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
             EXPECT_EQ(file, caso.documenti.size() + da_conservare.size() + 1);
         }
     }
+}
+
+// A file that takes the report's free name while the report is being
+// written keeps it, and the report takes the next name. The other writer
+// starts as soon as the report's temporary file shows; the report is large
+// enough to be still on its way then.
+TEST_F(NomeReport, UnFileCheNelFrattempoPrendeIlNomeLiberoLoTiene) {
+    RisultatoEstrazione r;
+    r.percorso_uscita = cartella.string();
+    const std::string contenuto(64u << 20, 'r');
+    std::atomic<bool> finito{false};
+    bool documento_scritto = false;
+    std::thread altro([&] {
+        while (!finito && fs::is_empty(cartella)) {
+        }
+        documento_scritto = !scrivi_file(cartella / "ZoMirel_report.txt", "documento", Sostituzione::esclusa);
+    });
+
+    const Esito<fs::path> report = report::scrivi_report_in_uscita(
+        r, "ZoMirel_report.txt", [](std::string_view) { return false; }, contenuto);
+    finito = true;
+    altro.join();
+
+    ASSERT_TRUE(documento_scritto) << "il documento è arrivato dopo il report";
+    ASSERT_TRUE(report.ok()) << report.errore();
+    EXPECT_EQ(leggi(cartella / "ZoMirel_report.txt"), "documento");
+    EXPECT_EQ(report.valore(), cartella / "ZoMirel_report (1).txt");
+    EXPECT_EQ(fs::file_size(cartella / "ZoMirel_report (1).txt"), contenuto.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 2);
 }
 
 }  // namespace
