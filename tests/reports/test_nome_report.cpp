@@ -192,7 +192,8 @@ TEST_F(NomeReport, UnFileCheNelFrattempoPrendeIlNomeLiberoLoTiene) {
 
     ASSERT_TRUE(documento_scritto) << "il documento è arrivato dopo il report";
     ASSERT_TRUE(report.ok()) << report.errore();
-    EXPECT_EQ(leggi(cartella / "ZoMirel_report.txt"), "documento");
+    // Compared whole: a report in its place would fill the failure's text.
+    EXPECT_TRUE(leggi(cartella / "ZoMirel_report.txt") == "documento");
     EXPECT_EQ(report.valore(), cartella / "ZoMirel_report (1).txt");
     EXPECT_EQ(fs::file_size(cartella / "ZoMirel_report (1).txt"), contenuto.size());
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 2);
