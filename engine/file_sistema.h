@@ -9,8 +9,9 @@
 // time without following links, below a root that the user named himself or
 // that the program derived. Output files are written under a temporary name
 // that the program alone uses, then given the first free name without ever
-// replacing a file; a file whose writing fails is removed. On Windows the
-// names and paths given as text are UTF-8.
+// replacing a file, or, for a file written whole (scrittura_file.h), the
+// name it is meant for; a file whose writing fails is removed. On Windows
+// the names and paths given as text are UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
