@@ -20,9 +20,10 @@ struct Posto {
     Sostituzione sostituzione;
 };
 
-// Nothing there, or a report of ours that may give way. Anything that
-// cannot be told for sure (a folder, a device, an unreadable file) keeps
-// its place.
+// Whether a report may take `percorso`, and how: where nothing is, it takes
+// the name but replaces nothing that comes meanwhile; a report of ours
+// gives way. Anything that cannot be told for sure (a folder, a device, an
+// unreadable file) keeps its place.
 std::optional<Sostituzione> si_puo_usare(const fs::path& percorso, RiconosciReport e_report) {
     std::error_code errore;
     const fs::file_status stato = fs::symlink_status(percorso, errore);
@@ -56,10 +57,6 @@ Posto posto_report(const RisultatoEstrazione& risultato, const std::string& nome
 }
 
 }  // namespace
-
-fs::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome, RiconosciReport e_report) {
-    return posto_report(risultato, nome, e_report).percorso;
-}
 
 Esito<fs::path> scrivi_report_in_uscita(const RisultatoEstrazione& risultato, const std::string& nome,
                                         RiconosciReport e_report, std::string_view contenuto) {
