@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scrittura_file.h"
 #include "reports/nome_report.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
@@ -171,18 +170,25 @@ TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
 
 // A file that takes the report's free name while the report is being
 // written keeps it, and the report takes the next name. The other writer
-// starts as soon as the report's temporary file shows; the report is large
-// enough to be still on its way then.
+// copies its document in (exclusively, unflushed: at once) as soon as the
+// report's temporary file shows; the report is large enough to be still on
+// its way then.
 TEST_F(NomeReport, UnFileCheNelFrattempoPrendeIlNomeLiberoLoTiene) {
+    const fs::path fonte = cartella / "fonte";
+    fs::create_directories(fonte);
+    { std::ofstream(fonte / "documento") << "documento"; }
+    const fs::path uscita = cartella / "uscita";
+    fs::create_directories(uscita);
     RisultatoEstrazione r;
-    r.percorso_uscita = cartella.string();
+    r.percorso_uscita = uscita.string();
     const std::string contenuto(64u << 20, 'r');
     std::atomic<bool> finito{false};
     bool documento_scritto = false;
     std::thread altro([&] {
-        while (!finito && fs::is_empty(cartella)) {
+        while (!finito && fs::is_empty(uscita)) {
         }
-        documento_scritto = !scrivi_file(cartella / "ZoMirel_report.txt", "documento", Sostituzione::esclusa);
+        std::error_code errore;
+        documento_scritto = fs::copy_file(fonte / "documento", uscita / "ZoMirel_report.txt", errore);
     });
 
     const Esito<fs::path> report = report::scrivi_report_in_uscita(
@@ -193,10 +199,10 @@ TEST_F(NomeReport, UnFileCheNelFrattempoPrendeIlNomeLiberoLoTiene) {
     ASSERT_TRUE(documento_scritto) << "il documento è arrivato dopo il report";
     ASSERT_TRUE(report.ok()) << report.errore();
     // Compared whole: a report in its place would fill the failure's text.
-    EXPECT_TRUE(leggi(cartella / "ZoMirel_report.txt") == "documento");
-    EXPECT_EQ(report.valore(), cartella / "ZoMirel_report (1).txt");
-    EXPECT_EQ(fs::file_size(cartella / "ZoMirel_report (1).txt"), contenuto.size());
-    EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 2);
+    EXPECT_TRUE(leggi(uscita / "ZoMirel_report.txt") == "documento");
+    EXPECT_EQ(report.valore(), uscita / "ZoMirel_report (1).txt");
+    EXPECT_EQ(fs::file_size(uscita / "ZoMirel_report (1).txt"), contenuto.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(uscita), fs::directory_iterator()), 2);
 }
 
 }  // namespace
