@@ -28,10 +28,10 @@ void visita_albero(const std::filesystem::path& radice,
         const std::filesystem::path cartella = std::move(da_visitare.back());
         da_visitare.pop_back();
         if (escludi(cartella)) continue;
-        const std::optional<std::vector<fs::Voce>> voci = fs::leggi_cartella(testo_percorso(cartella));
-        if (!voci) continue;
+        const Esito<std::vector<fs::Voce>> voci = fs::leggi_cartella(testo_percorso(cartella));
+        if (!voci.ok()) continue;
         sottocartelle.clear();
-        for (const fs::Voce& voce : *voci) {
+        for (const fs::Voce& voce : voci.valore()) {
             switch (voce.tipo) {
                 case fs::TipoVoce::altro: per_file(unisci(testo_percorso(cartella), voce.nome)); break;
                 case fs::TipoVoce::cartella: sottocartelle.push_back(cartella / voce.nome); break;

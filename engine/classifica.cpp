@@ -38,9 +38,10 @@ std::string_view nome_tipo(TipoFile tipo) {
 
 bool e_fattura_elettronica(const std::filesystem::path& percorso) {
     if (!e_xml(percorso)) return false;
-    const std::vector<std::uint8_t> inizio = fs::leggi_inizio(percorso, INIZIO_FATTURA);
-    return std::search(inizio.begin(), inizio.end(), MARCATORE_FATTURA.begin(), MARCATORE_FATTURA.end()) !=
-           inizio.end();
+    const Esito<std::vector<std::uint8_t>> inizio = fs::leggi_inizio(percorso, INIZIO_FATTURA);
+    if (!inizio.ok()) return false;
+    const std::vector<std::uint8_t>& byte = inizio.valore();
+    return std::search(byte.begin(), byte.end(), MARCATORE_FATTURA.begin(), MARCATORE_FATTURA.end()) != byte.end();
 }
 
 // By the name alone where it decides, so that a walk needs no path objects.

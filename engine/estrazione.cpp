@@ -24,7 +24,7 @@ using std::filesystem::path;
 
 template <typename T>
 Errore errore_di(const Esito<T>& esito) {
-    return Errore{esito.errore()};
+    return esito.motivo();
 }
 
 path radice_uscita(const path& root, const std::string& out_dir) {
@@ -40,21 +40,21 @@ bool sotto_uscita(const path& cartella, const std::string& uscita_con_separatore
 
 // Where a file's document or copy goes, below the output root, and the
 // path its row shows.
-struct Posizione {
+struct Collocazione {
     std::string rel;
     path cartella_rel;  // empty for the output root itself
 };
 
 // A file outside the root (its relative path climbs with "..") goes into
 // the output root itself: nothing is ever written outside the output root.
-Posizione posizione_di(const path& file, const path& root) {
+Collocazione collocazione_di(const path& file, const path& root) {
     const path rel = file.lexically_relative(root);
     path cartella_rel = file.parent_path().lexically_relative(root);
-    Posizione posizione;
-    posizione.rel = rel.empty() || rel == "." ? testo_percorso(file.filename()) : testo_percorso(rel);
+    Collocazione collocazione;
+    collocazione.rel = rel.empty() || rel == "." ? testo_percorso(file.filename()) : testo_percorso(rel);
     const bool nella_radice = cartella_rel.empty() || cartella_rel == "." || *cartella_rel.begin() == "..";
-    if (!nella_radice) posizione.cartella_rel = std::move(cartella_rel);
-    return posizione;
+    if (!nella_radice) collocazione.cartella_rel = std::move(cartella_rel);
+    return collocazione;
 }
 
 // True when `dentro` lies in `cartella` or is it, component by component.
@@ -92,11 +92,11 @@ public:
     // the names that folders of the batch keep.
     fs::Fallimento prepara(const std::vector<path>& file_list) {
         if (fs::Fallimento f = apri_radice()) return f;
-        posizioni_.reserve(file_list.size());
+        collocazioni_.reserve(file_list.size());
         const path* ultima = nullptr;
         for (const path& file : file_list) {
-            posizioni_.push_back(posizione_di(file, root_));
-            const path& cartella = posizioni_.back().cartella_rel;
+            collocazioni_.push_back(collocazione_di(file, root_));
+            const path& cartella = collocazioni_.back().cartella_rel;
             if (!scrive_qualcosa(file) || (ultima != nullptr && *ultima == cartella)) continue;
             ultima = &cartella;
             if (!riserva(cartella)) continue;
@@ -109,11 +109,11 @@ public:
     // once what it held is released: its row says so and the batch goes on.
     RigaRisultato elabora(std::size_t i, const path& file) {
         try {
-            return elabora_file(posizioni_[i], file);
+            return elabora_file(collocazioni_[i], file);
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
-        return {Stato::ERRORE, posizioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
+        return {Stato::ERRORE, collocazioni_[i].rel, "Memoria insufficiente per questo file", {}, std::nullopt};
     }
 
     std::vector<RigaPec> prendi_messaggi_pec() { return std::move(messaggi_pec_); }
@@ -121,22 +121,22 @@ public:
 private:
     // The row of the file, then what the options add beside it, which
     // leaves the row's status as it is.
-    RigaRisultato elabora_file(const Posizione& posizione, const path& file) {
-        RigaRisultato riga = elabora_documento(posizione, file);
+    RigaRisultato elabora_file(const Collocazione& collocazione, const path& file) {
+        RigaRisultato riga = elabora_documento(collocazione, file);
         const std::string nome = testo_percorso(file.filename());
         if (firme_separate_ && riga.stato != Stato::ERRORE && e_firma_separata(nome)) {
             leggi_firma_separata(file, nome, riga);
         }
-        if (estrai_pec_ && e_messaggio(nome)) messaggi_pec_.push_back(estrai_pec(posizione, file, riga.rel));
+        if (estrai_pec_ && e_messaggio(nome)) messaggi_pec_.push_back(estrai_pec(collocazione, file, riga.rel));
         return riga;
     }
 
     static bool e_messaggio(const std::string& nome) { return finisce_con(nome, ".eml"); }
     static bool e_firma_separata(const std::string& nome) { return nome.size() > 4 && finisce_con(nome, ".p7s"); }
 
-    RigaPec estrai_pec(const Posizione& posizione, const path& file, const std::string& rel) {
+    RigaPec estrai_pec(const Collocazione& collocazione, const path& file, const std::string& rel) {
         RigaPec riga;
-        const Esito<fs::Cartella> destinazione = cartella(posizione.cartella_rel);
+        const Esito<fs::Cartella> destinazione = cartella(collocazione.cartella_rel);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         const Esito<fs::Contenuto> contenuto =
             sorgente.ok() ? fs::leggi_contenuto(sorgente.valore()) : Esito<fs::Contenuto>(errore_di(sorgente));
@@ -144,7 +144,7 @@ private:
             riga.note.push_back(destinazione.ok() ? contenuto.errore() : destinazione.errore());
         } else {
             riga = estrai_messaggio(contenuto.valore().dati(), testo_percorso(file.filename()), destinazione.valore(),
-                                    riservati_in(posizione.cartella_rel), verifica_);
+                                    riservati_in(collocazione.cartella_rel), verifica_);
         }
         riga.rel = rel;
         return riga;
@@ -166,13 +166,13 @@ private:
         riga.firma_separata_di = documento;
     }
 
-    RigaRisultato elabora_documento(const Posizione& posizione, const path& file) {
+    RigaRisultato elabora_documento(const Collocazione& collocazione, const path& file) {
         const std::string nome = testo_percorso(file.filename());
-        RigaRisultato riga{Stato::SALTATO, posizione.rel, {}, {}, std::nullopt};
+        RigaRisultato riga{Stato::SALTATO, collocazione.rel, {}, {}, std::nullopt};
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
-        Esito<std::string> scritto = firmato ? estrai(file, posizione.cartella_rel, _senza_p7m(nome), riga)
-                                             : copia(file, posizione.cartella_rel, nome);
+        Esito<std::string> scritto = firmato ? estrai(file, collocazione.cartella_rel, _senza_p7m(nome), riga)
+                                             : copia(file, collocazione.cartella_rel, nome);
         if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
         riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
         riga.out_path = std::move(scritto).valore();
@@ -188,7 +188,7 @@ private:
     // source may not.
     fs::Fallimento apri_radice() {
         Esito<fs::Cartella> radice = fs::apri_radice_uscita(uscita_, radice_scelta_);
-        if (!radice.ok()) return Errore{radice.errore()};
+        if (!radice.ok()) return radice.motivo();
         radice_ = std::move(radice).valore();
         ultima_.reset();
         return std::nullopt;
@@ -300,7 +300,7 @@ private:
     bool estrai_pec_;
     bool firme_separate_;
     std::vector<RigaPec> messaggi_pec_;
-    std::vector<Posizione> posizioni_;
+    std::vector<Collocazione> collocazioni_;
     std::optional<fs::Cartella> radice_;
     std::optional<fs::Cartella> ultima_;
     path ultima_rel_;

@@ -53,20 +53,26 @@ std::string testo_di_sistema(int codice) {
     return "errore di sistema " + std::to_string(codice);
 }
 
+Errore errore_su(std::string_view prefisso, const std::filesystem::path& percorso, std::string_view motivo,
+                 int codice) {
+    return Errore{std::string(prefisso) + ": " + testo_percorso(percorso) + ": " + std::string(motivo), codice,
+                  percorso};
+}
+
 Errore errore_di_sistema(std::string_view prefisso, const std::filesystem::path& percorso, int codice) {
-    return Errore{std::string(prefisso) + ": " + testo_percorso(percorso) + ": " + testo_di_sistema(codice)};
+    return errore_su(prefisso, percorso, testo_di_sistema(codice), codice);
 }
 
 Errore file_cambiato(const std::filesystem::path& percorso) {
-    return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": il file è cambiato durante la lettura"};
+    return errore_su(LETTURA, percorso, "il file è cambiato durante la lettura");
 }
 
 Errore non_ordinario(const std::filesystem::path& percorso) {
-    return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": non è un file ordinario"};
+    return errore_su(LETTURA, percorso, "non è un file ordinario");
 }
 
 Errore errore_collegamento(const std::filesystem::path& percorso) {
-    return Errore{"La cartella di uscita è un collegamento: " + testo_percorso(percorso)};
+    return Errore{"La cartella di uscita è un collegamento: " + testo_percorso(percorso), 0, percorso};
 }
 
 // ---- Descrittore
@@ -112,10 +118,13 @@ Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente) {
     return contenuto;
 }
 
-std::vector<std::uint8_t> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo) {
+Esito<std::vector<std::uint8_t>> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo) {
+    const Esito<Sorgente> sorgente = apri_sorgente(percorso);
+    if (!sorgente.ok()) return sorgente.motivo();
     std::vector<std::uint8_t> buffer;
-    Esito<Sorgente> sorgente = apri_sorgente(percorso);
-    if (!sorgente.ok() || piattaforma::leggi_da_inizio(sorgente.valore().fd.get(), buffer, massimo) != 0) return {};
+    if (const int codice = piattaforma::leggi_da_inizio(sorgente.valore().fd.get(), buffer, massimo)) {
+        return errore_di_sistema(LETTURA, percorso, codice);
+    }
     return buffer;
 }
 
@@ -175,6 +184,21 @@ Fallimento FileUscita::dai_nome() {
             return errore_di_sistema(SCRITTURA, cartella_.percorso / percorso_da_testo(candidato), codice);
         }
     }
+}
+
+Fallimento FileUscita::chiudi_al_posto(Sostituzione sostituzione) {
+    if (const int codice = piattaforma::svuota_su_disco(fd_.get())) {
+        return errore_di_sistema(SCRITTURA, destinazione(), codice);
+    }
+    if (const int codice = fd_.chiudi()) return errore_di_sistema(SCRITTURA, destinazione(), codice);
+    const int codice = sostituzione == Sostituzione::ammessa
+                           ? piattaforma::rinomina_sostituendo(cartella_, temporaneo_, nome_)
+                           : piattaforma::rinomina_senza_sostituire(cartella_, temporaneo_, nome_);
+    if (codice) return errore_di_sistema(SCRITTURA, destinazione(), codice);
+    percorso_ = destinazione();
+    completato_ = true;
+    piattaforma::rendi_durevoli_i_nomi(cartella_);
+    return std::nullopt;
 }
 
 Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& nome,

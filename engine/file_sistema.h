@@ -9,8 +9,9 @@
 // time without following links, below a root that the user named himself or
 // that the program derived. Output files are written under a temporary name
 // that the program alone uses, then given the first free name without ever
-// replacing a file; a file whose writing fails is removed. On Windows the
-// names and paths given as text are UTF-8.
+// replacing a file, or, for a file written whole (scrittura_file.h), the
+// name it is meant for; a file whose writing fails is removed. On Windows
+// the names and paths given as text are UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "engine/bytes.h"
 #include "engine/esito.h"
+#include "engine/scrittura_file.h"
 #include "maniglia.h"
 #include "engine/utf8_percorsi.h"
 
@@ -60,6 +62,11 @@ std::optional<Causa> causa_di(int codice);
 // The Italian words for `codice`, or "errore di sistema N" for a code that
 // has none.
 std::string testo_di_sistema(int codice);
+
+// "prefisso: PATH: motivo", the one form of a file's failure, with `codice`
+// (0 when no system call failed) and the path kept in the record.
+Errore errore_su(std::string_view prefisso, const std::filesystem::path& percorso, std::string_view motivo,
+                 int codice = 0);
 
 // "prefisso: PATH: words": "Lettura non riuscita: /a/b.p7m: permesso negato".
 Errore errore_di_sistema(std::string_view prefisso, const std::filesystem::path& percorso, int codice);
@@ -131,8 +138,8 @@ Fallimento verifica_invariata(const Sorgente& sorgente);
 // read, larger ones mapped so that memory does not grow with them.
 Esito<Contenuto> leggi_contenuto(const Sorgente& sorgente);
 
-// At most `massimo` bytes from the start of a file; empty when it cannot be read.
-std::vector<std::uint8_t> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo);
+// At most `massimo` bytes from the start of a file, or why it cannot be read.
+Esito<std::vector<std::uint8_t>> leggi_inizio(const std::filesystem::path& percorso, std::size_t massimo);
 
 // An output folder, held open so that what is created in it lands in the
 // folder that was checked, whatever happens to its path meanwhile.
@@ -150,6 +157,10 @@ Errore errore_collegamento(const std::filesystem::path& percorso);
 // program derives may not: its last component is opened without following
 // links, and a link there fails with errore_collegamento.
 Esito<Cartella> apri_radice_uscita(const std::filesystem::path& radice, bool segui_collegamenti);
+
+// Opens a folder that exists, links followed: one the user or the system
+// named.
+Esito<Cartella> apri_cartella(const std::filesystem::path& percorso);
 
 // Opens `rel` below `base` one folder at a time, creating the missing ones,
 // never through a link (errore_collegamento). `rel` is relative, without "..".
@@ -196,6 +207,13 @@ public:
     // folder of the batch, is skipped, and nothing is ever replaced. On
     // failure the file is removed.
     Fallimento chiudi();
+    // Flushes the file to the disk, closes it and gives it the very name it
+    // is meant for: over the file of that name, if any, with
+    // Sostituzione::ammessa, while with Sostituzione::esclusa a name taken
+    // fails ("esiste già") and stays as it is. The step is atomic, and made
+    // to last through a power cut where the system allows it. On failure
+    // the file is removed.
+    Fallimento chiudi_al_posto(Sostituzione sostituzione);
 
 private:
     Fallimento dai_nome();
@@ -242,8 +260,7 @@ struct Voce {
 };
 
 // The entries of a folder in the order the file system lists them, without
-// "." and "..", however deep the folder lies; nullopt when it cannot be
-// listed.
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella);
+// "." and "..", however deep the folder lies; or why it cannot be listed.
+Esito<std::vector<Voce>> leggi_cartella(const std::string& cartella);
 
 }  // namespace zomirel::fs

@@ -154,14 +154,20 @@ Esito<Cartella> entra(const Cartella& base, const std::string& nome, bool crea) 
 // A folder, links followed: one the user named himself.
 Esito<Cartella> apri_seguendo(const std::filesystem::path& percorso) {
     if (Fallimento f = crea_cartelle(percorso)) return *f;
-    const int fd = apri_percorso(percorso.native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errore_ultimo(CREAZIONE, percorso);
-    return Cartella{std::make_shared<Descrittore>(fd), percorso};
+    return apri_cartella(percorso);
 }
 
 // Whether a leftover temporary file is held by a running batch: each
 // holds the lock on its own from creation to naming.
 bool tenuto_da_un_lotto(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) != 0; }
+
+// A regular file named `nome` in the folder `cartella_fd` that no running
+// batch holds: left by a killed one.
+bool lasciato(int cartella_fd, const char* nome) {
+    const Descrittore fd(::openat(cartella_fd, nome, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    return fd.valido() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !tenuto_da_un_lotto(fd.get());
+}
 
 }  // namespace
 
@@ -230,6 +236,21 @@ int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, c
     if (::linkat(fd, da.c_str(), fd, a.c_str(), 0) != 0) return errno;
     ::unlinkat(fd, da.c_str(), 0);
     return 0;
+}
+
+int rinomina_sostituendo(const Cartella& cartella, const std::string& da, const std::string& a) {
+    const int fd = cartella.fd->get();
+    return ::renameat(fd, da.c_str(), fd, a.c_str()) == 0 ? 0 : errno;
+}
+
+int svuota_su_disco(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+// A folder's entries reach the disk with the folder's own fsync.
+void rendi_durevoli_i_nomi(const Cartella& cartella) { ::fsync(cartella.fd->get()); }
+
+void rimuovi_se_lasciato(const Cartella& cartella, const std::string& nome) {
+    const int fd = cartella.fd->get();
+    if (e_collegamento(fd, nome.c_str()) || lasciato(fd, nome.c_str())) ::unlinkat(fd, nome.c_str(), 0);
 }
 
 void rimuovi(const Cartella& cartella, const std::string& nome) { ::unlinkat(cartella.fd->get(), nome.c_str(), 0); }
@@ -355,6 +376,12 @@ Esito<Cartella> apri_radice_uscita(const std::filesystem::path& radice, bool seg
     return entra(genitore.valore(), radice.filename().native(), true);
 }
 
+Esito<Cartella> apri_cartella(const std::filesystem::path& percorso) {
+    const int fd = apri_percorso(percorso.empty() ? "." : percorso.native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errore_ultimo(CREAZIONE, percorso);
+    return Cartella{std::make_shared<Descrittore>(fd), percorso};
+}
+
 Esito<Cartella> apri_sottocartella(const Cartella& base, const std::filesystem::path& rel) {
     Cartella cartella = base;
     for (const std::filesystem::path& nome : rel) {
@@ -373,7 +400,7 @@ Fallimento controlla_collegamenti(const Cartella& base, const std::filesystem::p
             cartella = std::move(dentro).valore();
             continue;
         }
-        if (e_collegamento(cartella.fd->get(), nome.c_str())) return Errore{dentro.errore()};
+        if (e_collegamento(cartella.fd->get(), nome.c_str())) return dentro.motivo();
         return std::nullopt;
     }
     return std::nullopt;
@@ -393,12 +420,7 @@ void rimuovi_temporanei_lasciati(const Cartella& cartella) {
     }
     ::closedir(flusso);
     for (const std::string& nome : lasciati) {
-        const Descrittore fd(::openat(cartella.fd->get(), nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (!fd.valido() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || tenuto_da_un_lotto(fd.get())) {
-            continue;
-        }
-        ::unlinkat(cartella.fd->get(), nome.c_str(), 0);
+        if (lasciato(cartella.fd->get(), nome.c_str())) ::unlinkat(cartella.fd->get(), nome.c_str(), 0);
     }
 }
 
@@ -416,13 +438,14 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 
 // ---- Folders
 
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
+Esito<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const int fd_cartella = apri_in_lettura(cartella, O_DIRECTORY);
-    if (fd_cartella < 0) return std::nullopt;
+    if (fd_cartella < 0) return errore_ultimo(LETTURA, cartella);
     DIR* flusso = ::fdopendir(fd_cartella);
     if (flusso == nullptr) {
+        const int codice = errno;
         ::close(fd_cartella);
-        return std::nullopt;
+        return errore_di_sistema(LETTURA, cartella, codice);
     }
     std::vector<Voce> voci;
     while (const dirent* voce = ::readdir(flusso)) {

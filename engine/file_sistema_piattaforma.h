@@ -44,6 +44,22 @@ int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, c
 // name. 0 on success, else the error code.
 int crea_cartella(const Cartella& cartella, const std::string& nome);
 
+// Gives `da` the name `a` in `cartella`, in place of anything but a
+// folder that has that name. 0 on success, else the error code.
+int rinomina_sostituendo(const Cartella& cartella, const std::string& da, const std::string& a);
+
+// Flushes what was written to `fd` to the disk. 0 on success, else the
+// error code.
+int svuota_su_disco(Maniglia fd);
+
+// Makes the names given in `cartella` last through a power cut, where the
+// system has a way to; best effort.
+void rendi_durevoli_i_nomi(const Cartella& cartella);
+
+// Removes `nome` from `cartella` when a killed writer left it there: a
+// file that no running writer holds, or a link; quietly.
+void rimuovi_se_lasciato(const Cartella& cartella, const std::string& nome);
+
 // Removes `nome` from `cartella`, quietly.
 void rimuovi(const Cartella& cartella, const std::string& nome);
 

@@ -214,10 +214,7 @@ Esito<Cartella> entra(const Cartella& base, const std::filesystem::path& nome, b
 // A folder, links followed: one the user named himself.
 Esito<Cartella> apri_seguendo(const std::filesystem::path& percorso) {
     if (Fallimento f = crea_cartelle(percorso)) return *f;
-    const HANDLE fd = CreateFileW(esteso(percorso).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (fd == INVALID_HANDLE_VALUE) return errore_ultimo(CREAZIONE, percorso);
-    return Cartella{std::make_shared<Descrittore>(fd), percorso};
+    return apri_cartella(percorso);
 }
 
 // The whole file, locked: what a later run tries to take before it removes
@@ -304,6 +301,30 @@ int rinomina_senza_sostituire(const Cartella& cartella, const std::string& da, c
     return MoveFileExW(esteso(vecchio).c_str(), esteso(nuovo).c_str(), 0) ? 0 : static_cast<int>(GetLastError());
 }
 
+int rinomina_sostituendo(const Cartella& cartella, const std::string& da, const std::string& a) {
+    const std::filesystem::path vecchio = cartella.percorso / percorso_da_testo(da);
+    const std::filesystem::path nuovo = cartella.percorso / percorso_da_testo(a);
+    const DWORD modo = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    return MoveFileExW(esteso(vecchio).c_str(), esteso(nuovo).c_str(), modo) ? 0 : static_cast<int>(GetLastError());
+}
+
+int svuota_su_disco(Maniglia fd) { return FlushFileBuffers(fd) ? 0 : static_cast<int>(GetLastError()); }
+
+// Windows has no flush of a folder's entries: MOVEFILE_WRITE_THROUGH is
+// what it offers, and after a power cut a rename may still be undone,
+// which leaves the earlier file whole.
+void rendi_durevoli_i_nomi(const Cartella&) {}
+
+// Opened unshared, for deleting on close: a file that a running writer
+// holds (unshared too) cannot be opened; a link is opened, and deleted,
+// itself; a folder is not opened as a file.
+void rimuovi_se_lasciato(const Cartella& cartella, const std::string& nome) {
+    const std::filesystem::path percorso = cartella.percorso / percorso_da_testo(nome);
+    const HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (fd != INVALID_HANDLE_VALUE) CloseHandle(fd);
+}
+
 // A copy made read-only by copia_metadati can still be removed.
 void rimuovi(const Cartella& cartella, const std::string& nome) {
     const std::filesystem::path percorso = cartella.percorso / percorso_da_testo(nome);
@@ -339,16 +360,14 @@ Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso) {
     if (!sorgente.fd.valido()) {
         const DWORD codice = GetLastError();
         if (e_cartella(GetFileAttributesW(esteso(percorso).c_str()))) {
-            return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": " +
-                          std::string(parole(Causa::e_cartella))};
+            return errore_su(LETTURA, percorso, parole(Causa::e_cartella), static_cast<int>(codice));
         }
         return errore_di_sistema(LETTURA, percorso, static_cast<int>(codice));
     }
     if (GetFileType(sorgente.fd.get()) != FILE_TYPE_DISK) return non_ordinario(percorso);
     if (!leggi_stato(sorgente.fd.get(), sorgente.info)) return errore_ultimo(LETTURA, percorso);
     if (e_cartella(sorgente.info.attributi)) {
-        return Errore{std::string(LETTURA) + ": " + testo_percorso(percorso) + ": " +
-                      std::string(parole(Causa::e_cartella))};
+        return errore_su(LETTURA, percorso, parole(Causa::e_cartella));
     }
     return sorgente;
 }
@@ -420,6 +439,20 @@ Esito<Cartella> apri_radice_uscita(const std::filesystem::path& radice, bool seg
     return entra(genitore.valore(), radice.filename(), true);
 }
 
+// A folder's handle is opened with FILE_FLAG_BACKUP_SEMANTICS; a file
+// opens that way too, and is refused.
+Esito<Cartella> apri_cartella(const std::filesystem::path& percorso) {
+    const std::filesystem::path cartella = percorso.empty() ? std::filesystem::path(L".") : percorso;
+    const HANDLE fd = CreateFileW(esteso(cartella).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (fd == INVALID_HANDLE_VALUE) return errore_ultimo(CREAZIONE, percorso);
+    Cartella aperta{std::make_shared<Descrittore>(fd), percorso};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(fd, &info)) return errore_ultimo(CREAZIONE, percorso);
+    if (!e_cartella(info.dwFileAttributes)) return errore_di_sistema(CREAZIONE, percorso, ERROR_DIRECTORY);
+    return aperta;
+}
+
 Esito<Cartella> apri_sottocartella(const Cartella& base, const std::filesystem::path& rel) {
     Cartella cartella = base;
     for (const std::filesystem::path& nome : rel) {
@@ -452,14 +485,10 @@ void rimuovi_temporanei_lasciati(const Cartella& cartella) {
     do {
         const std::filesystem::path nome = voce.cFileName;
         const bool file = (voce.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        if (file && e_nome_temporaneo(testo_percorso(nome))) lasciati.push_back(cartella.percorso / nome);
+        if (file && e_nome_temporaneo(testo_percorso(nome))) lasciati.push_back(nome);
     } while (FindNextFileW(ricerca, &voce));
     FindClose(ricerca);
-    for (const std::filesystem::path& percorso : lasciati) {
-        const HANDLE fd = CreateFileW(esteso(percorso).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (fd != INVALID_HANDLE_VALUE) CloseHandle(fd);
-    }
+    for (const std::filesystem::path& nome : lasciati) piattaforma::rimuovi_se_lasciato(cartella, testo_percorso(nome));
 }
 
 // The streams first: writing them changes the copy's times. Then times and
@@ -480,7 +509,7 @@ Fallimento copia_metadati(const Sorgente& sorgente, const FileUscita& copia) {
 
 // ---- Folders
 
-std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
+Esito<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     const std::filesystem::path radice = percorso_da_testo(cartella);
     WIN32_FIND_DATAW voce;
     const HANDLE ricerca = FindFirstFileExW(esteso(radice / L"*").c_str(), FindExInfoBasic, &voce,
@@ -488,7 +517,7 @@ std::optional<std::vector<Voce>> leggi_cartella(const std::string& cartella) {
     // The root of an empty drive lists not even "." and "..".
     if (ricerca == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<Voce>{};
-        return std::nullopt;
+        return errore_ultimo(LETTURA, radice);
     }
     std::vector<Voce> voci;
     do {

@@ -24,10 +24,10 @@
 
 #include "engine/nomi.h"
 #include "engine/piattaforma.h"
+#include "engine/scrittura_file.h"
 #include "engine/utf8_percorsi.h"
 #include "reports/anteprima_sistema.h"
 #include "reports/limiti_fattura.h"
-#include "reports/sostituzione_file.h"
 
 namespace zomirel {
 namespace fs = std::filesystem;
@@ -377,7 +377,10 @@ Esito<std::string> trasforma_fattura(const fs::path& xml_path, const fs::path& f
 }
 
 Esito<fs::path> scrivi_html(const fs::path& destinazione, std::string_view testo) {
-    return report::sostituisci_file(destinazione, con_fine_riga(testo));
+    if (std::optional<Errore> fallito = scrivi_file(destinazione, con_fine_riga(testo), Sostituzione::ammessa)) {
+        return *fallito;
+    }
+    return destinazione;
 }
 
 Esito<fs::path> scrivi_anteprima(const fs::path& xml_path, const fs::path& foglio_stile,

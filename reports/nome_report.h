@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/esito.h"
 #include "engine/estrazione.h"
 
 namespace zomirel::report {
@@ -16,12 +17,15 @@ using RiconosciReport = bool (*)(std::string_view inizio);
 // How much of an existing file the recognition reads.
 inline constexpr std::size_t PRIMI_BYTE_REPORT = 1 << 20;
 
-// Where a report named `nome` goes: the output root joined with the first
-// of `nome`, "stem (1)ext", "stem (2)ext", ... that is no document of the
-// batch and holds either nothing or a report this program wrote (a regular
-// file that `e_report` recognises). Writing again therefore replaces the
-// earlier report, and never a document, of this batch or of an earlier one.
-std::filesystem::path percorso_report(const RisultatoEstrazione& risultato, const std::string& nome,
-                                      RiconosciReport e_report);
+// Writes `contenuto` as a whole (scrivi_file) as the report named `nome`:
+// in the output root, under the first of `nome`, "stem (1)ext", "stem
+// (2)ext", ... that is no document of the batch and holds either nothing or
+// a report this program wrote (a regular file that `e_report` recognises).
+// Writing again therefore replaces the earlier report, and never a
+// document, of this batch or of an earlier one; a file that takes a free
+// name meanwhile keeps it, and the next name is chosen. Returns the
+// report's path, or the failure, which names it.
+Esito<std::filesystem::path> scrivi_report_in_uscita(const RisultatoEstrazione& risultato, const std::string& nome,
+                                                     RiconosciReport e_report, std::string_view contenuto);
 
 }  // namespace zomirel::report

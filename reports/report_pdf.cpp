@@ -6,7 +6,6 @@
 #include "reports/pagine_pdf.h"
 #include "reports/riepilogo.h"
 #include "reports/righe_verifica.h"
-#include "reports/sostituzione_file.h"
 #include "services/forma_leggibile.h"
 #include "services/utf8.h"
 
@@ -106,7 +105,7 @@ Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risult
                                                std::chrono::system_clock::time_point ora) {
     Esito<std::string> documento = impagina(risultato, ora);
     if (!documento.ok()) return Errore{documento.errore()};
-    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.pdf", e_report_pdf), documento.valore());
+    return report::scrivi_report_in_uscita(risultato, "ZoMirel_report.pdf", e_report_pdf, documento.valore());
 }
 
 Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risultato) {

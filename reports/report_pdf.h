@@ -14,9 +14,9 @@ namespace zomirel {
 // Writes "ZoMirel_report.pdf" into the output root of `risultato`,
 // replacing an earlier one; a file of that name that is no report of this
 // program keeps its place, and the report takes a numbered name
-// (percorso_report). The document information holds only the creator,
-// "ZoMirel", by which a later report knows it. Names show in their readable
-// form; the date line shows `ora` in local time.
+// (scrivi_report_in_uscita). The document information holds only the
+// creator, "ZoMirel", by which a later report knows it. Names show in
+// their readable form; the date line shows `ora` in local time.
 // Returns the file's full path, or the reason it could not be made or
 // written; a failure leaves no partial file behind.
 Esito<std::filesystem::path> scrivi_report_pdf(const RisultatoEstrazione& risultato,

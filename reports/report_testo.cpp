@@ -8,7 +8,6 @@
 #include "reports/nome_report.h"
 #include "reports/riepilogo.h"
 #include "reports/righe_verifica.h"
-#include "reports/sostituzione_file.h"
 #include "services/forma_leggibile.h"
 
 namespace zomirel {
@@ -92,7 +91,7 @@ Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato,
         testo += riga;
         testo += FINE_RIGA;
     }
-    return sostituisci_file(percorso_report(risultato, "ZoMirel_report.txt", e_report_testo), testo);
+    return report::scrivi_report_in_uscita(risultato, "ZoMirel_report.txt", e_report_testo, testo);
 }
 
 Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato) {

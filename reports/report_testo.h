@@ -13,8 +13,8 @@ namespace zomirel {
 // without byte-order mark, each line ended by the platform's terminator,
 // replacing an earlier report; a file of that name that is no report of
 // this program keeps its place, and the report takes a numbered name
-// (percorso_report). Names show in their readable form. The date line
-// shows `ora` in local time.
+// (scrivi_report_in_uscita). Names show in their readable form. The date
+// line shows `ora` in local time.
 // Returns the report's full path, or the reason it could not be written;
 // a failed write leaves no partial report behind.
 Esito<std::filesystem::path> scrivi_report(const RisultatoEstrazione& risultato,

@@ -1,7 +1,8 @@
 #include "reports/tabella_csv.h"
 
+#include "engine/file_sistema.h"
 #include "engine/nomi.h"
-#include "reports/sostituzione_file.h"
+#include "engine/scrittura_file.h"
 
 namespace zomirel::report {
 namespace {
@@ -37,7 +38,13 @@ Esito<std::filesystem::path> scrivi_tabella_csv(const std::filesystem::path& car
     std::string testo(BOM);
     testo += riga_csv(intestazione);
     for (const std::vector<std::string>& riga : righe) testo += riga_csv(riga);
-    return sostituisci_file(cartella / _nome_libero(cartella, std::string(nome)), testo);
+    // A file that takes the free name meanwhile keeps it; the next one is chosen.
+    for (;;) {
+        const std::filesystem::path file = cartella / _nome_libero(cartella, std::string(nome));
+        const std::optional<Errore> fallito = scrivi_file(file, testo, Sostituzione::esclusa);
+        if (!fallito) return file;
+        if (fs::causa_di(fallito->codice) != fs::Causa::esiste_gia) return *fallito;
+    }
 }
 
 }  // namespace zomirel::report

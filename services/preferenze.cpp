@@ -4,8 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/scrittura_file.h"
+#include "engine/utf8_percorsi.h"
 #include "services/home.h"
-#include "services/scrittura_sicura.h"
 #include "services/utf8.h"
 
 namespace zomirel {
@@ -246,7 +247,8 @@ Preferenze _lp() noexcept {
 void _sp(const Preferenze& record) noexcept {
     try {
         const std::lock_guard blocco(record.blocco_);
-        servizi::sostituisci_file(PREFS_PATH(), testo_preferenze(record.oggetto_));
+        const std::string temporaneo = testo_percorso(PREFS_PATH().filename()) + ".tmp";
+        scrivi_file(PREFS_PATH(), testo_preferenze(record.oggetto_), Sostituzione::ammessa, temporaneo);
     } catch (...) {
         // Saving reports nothing; the record keeps the change in memory.
     }

@@ -365,7 +365,7 @@ TEST_F(Anteprima, OgniFallimentoRegistraLErroreEApreLXml) {
         {"fattura mancante", nullptr, FOGLIO, "", "Impossibile leggere il file"},
         {"foglio di stile mancante", valida.c_str(), cartella / "manca.xsl", "", "Foglio di stile mancante"},
         {"foglio di stile rotto", valida.c_str(), foglio_rotto, "", "Foglio di stile non leggibile"},
-        {"cartella temporanea assente", valida.c_str(), FOGLIO, cartella / "non_esiste", "Impossibile scrivere"},
+        {"cartella temporanea assente", valida.c_str(), FOGLIO, cartella / "non_esiste", "Scrittura non riuscita: "},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);

@@ -1,14 +1,17 @@
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "reports/nome_report.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "tests/reports/cartella_prova.h"
@@ -163,6 +166,43 @@ TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
             EXPECT_EQ(file, caso.documenti.size() + da_conservare.size() + 1);
         }
     }
+}
+
+// A file that takes the report's free name while the report is being
+// written keeps it, and the report takes the next name. The other writer
+// copies its document in (exclusively, unflushed: at once) as soon as the
+// report's temporary file shows; the report is large enough to be still on
+// its way then.
+TEST_F(NomeReport, UnFileCheNelFrattempoPrendeIlNomeLiberoLoTiene) {
+    const fs::path fonte = cartella / "fonte";
+    fs::create_directories(fonte);
+    { std::ofstream(fonte / "documento") << "documento"; }
+    const fs::path uscita = cartella / "uscita";
+    fs::create_directories(uscita);
+    RisultatoEstrazione r;
+    r.percorso_uscita = uscita.string();
+    const std::string contenuto(64u << 20, 'r');
+    std::atomic<bool> finito{false};
+    bool documento_scritto = false;
+    std::thread altro([&] {
+        while (!finito && fs::is_empty(uscita)) {
+        }
+        std::error_code errore;
+        documento_scritto = fs::copy_file(fonte / "documento", uscita / "ZoMirel_report.txt", errore);
+    });
+
+    const Esito<fs::path> report = report::scrivi_report_in_uscita(
+        r, "ZoMirel_report.txt", [](std::string_view) { return false; }, contenuto);
+    finito = true;
+    altro.join();
+
+    ASSERT_TRUE(documento_scritto) << "il documento è arrivato dopo il report";
+    ASSERT_TRUE(report.ok()) << report.errore();
+    // Compared whole: a report in its place would fill the failure's text.
+    EXPECT_TRUE(leggi(uscita / "ZoMirel_report.txt") == "documento");
+    EXPECT_EQ(report.valore(), uscita / "ZoMirel_report (1).txt");
+    EXPECT_EQ(fs::file_size(uscita / "ZoMirel_report (1).txt"), contenuto.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(uscita), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/piattaforma.h"
+#include "engine/scrittura_file.h"
+#include "engine/utf8_percorsi.h"
 #include "reports/report_testo.h"
-#include "reports/sostituzione_file.h"
 #include "services/utf8.h"
 #include "tests/reports/cartella_prova.h"
 #include "tests/support/fixtures.h"
@@ -316,10 +317,12 @@ TEST_F(ReportTesto, AFolderInTheReportsPlaceKeepsItAndLeavesNothingElse) {
 TEST_F(ReportTesto, AReplacementThatFailsLeavesNothingBehind) {
     fs::create_directories(cartella / "ZoMirel_report.txt" / "dentro");
 
-    const Esito<fs::path> scritto = report::sostituisci_file(cartella / "ZoMirel_report.txt", "testo");
+    const std::optional<Errore> fallito = scrivi_file(cartella / "ZoMirel_report.txt", "testo", Sostituzione::ammessa);
 
-    ASSERT_FALSE(scritto.ok());
-    EXPECT_FALSE(scritto.errore().empty());
+    ASSERT_TRUE(fallito);
+    EXPECT_TRUE(fallito->messaggio.starts_with("Scrittura non riuscita: " +
+                                               testo_percorso(cartella / "ZoMirel_report.txt") + ": "))
+        << fallito->messaggio;
     EXPECT_TRUE(fs::is_directory(cartella / "ZoMirel_report.txt" / "dentro"));
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }

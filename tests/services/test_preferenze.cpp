@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scrittura_file.h"
 #include "engine/utf8_percorsi.h"
 #include "services/home.h"
 #include "services/log.h"
 #include "services/preferenze.h"
-#include "services/scrittura_sicura.h"
 #include "tests/services/supporto.h"
 #include "tests/support/sistema_prova.h"
 
@@ -254,15 +254,35 @@ TEST_F(Preferenze_, SostituzioneAtomica) {
     temporaneo_file += ".tmp";
 
     scrivi(file, "vecchio");
-    EXPECT_FALSE(servizi::sostituisci_file(file, "nuovo"));
+    EXPECT_FALSE(scrivi_file(file, "nuovo", Sostituzione::ammessa));
     EXPECT_EQ(leggi(file), "nuovo");
     EXPECT_FALSE(std::filesystem::exists(temporaneo_file));
 
-    // The rename cannot replace a folder: the target stays, the temporary remains.
+    // The rename cannot replace a folder: the target stays, the temporary goes.
     const std::filesystem::path cartella = cartella_home() / "cartella";
     std::filesystem::create_directories(cartella / "dentro");
-    EXPECT_TRUE(servizi::sostituisci_file(cartella, "testo"));
+    EXPECT_TRUE(scrivi_file(cartella, "testo", Sostituzione::ammessa));
     EXPECT_TRUE(std::filesystem::is_directory(cartella / "dentro"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cartella_home()), {}), 2);
+}
+
+// A link where the temporary file goes is removed, never written through:
+// the file it leads to keeps its content.
+TEST_F(Preferenze_, UnCollegamentoAlPostoDelTemporaneoNonVieneAttraversato) {
+    const std::filesystem::path vittima = cartella_home() / "vittima";
+    scrivi(vittima, "di qualcun altro");
+    std::error_code errore;
+    std::filesystem::create_symlink(vittima, temporaneo(), errore);
+    if (errore) GTEST_SKIP() << "nessun collegamento simbolico qui: " << errore.message();
+    scrivi(PREFS_PATH(), R"({"lang": "it"})");
+
+    Preferenze record = _lp();
+    record.imposta("lang", "en");
+    _sp(record);
+
+    EXPECT_EQ(leggi(vittima), "di qualcun altro");
+    EXPECT_FALSE(std::filesystem::is_symlink(PREFS_PATH()));
+    EXPECT_EQ(leggi(PREFS_PATH()), R"({"lang": "en"})");
 }
 
 // The worker reads while the UI thread changes the record (appending keys,
