@@ -51,34 +51,22 @@ bool segnata(const std::string& media) {
 }
 
 // The leaf entities under `radice`, depth-first in document order, with the
-// marked ones moved to the front, the later before the earlier. The walk
-// keeps its own stack: nesting comes from the input.
+// marked ones moved to the front, the later before the earlier.
 std::deque<GMimePart*> candidati(GMimeObject* radice) {
     std::deque<GMimePart*> lista;
-    std::vector<GMimeObject*> da_visitare;
-    if (radice) da_visitare.push_back(radice);
-    while (!da_visitare.empty()) {
-        GMimeObject* entita = da_visitare.back();
-        da_visitare.pop_back();
-        if (GMIME_IS_MULTIPART(entita)) {
-            GMimeMultipart* multipart = GMIME_MULTIPART(entita);
-            for (int i = g_mime_multipart_get_count(multipart); i-- > 0;) {
-                da_visitare.push_back(g_mime_multipart_get_part(multipart, i));
-            }
-        } else if (GMIME_IS_MESSAGE_PART(entita)) {
+    visita_entita(radice, [&lista](GMimeObject* entita) -> GMimeObject* {
+        if (GMIME_IS_MESSAGE_PART(entita)) {
             GMimeMessage* messaggio = g_mime_message_part_get_message(GMIME_MESSAGE_PART(entita));
-            if (messaggio && g_mime_message_get_mime_part(messaggio)) {
-                da_visitare.push_back(g_mime_message_get_mime_part(messaggio));
-            }
-        } else if (GMIME_IS_PART(entita)) {
-            GMimePart* parte = GMIME_PART(entita);
-            if (segnata(tipo_media(entita))) {
-                lista.push_front(parte);
-            } else {
-                lista.push_back(parte);
-            }
+            return messaggio ? g_mime_message_get_mime_part(messaggio) : nullptr;
         }
-    }
+        if (!GMIME_IS_PART(entita)) return nullptr;
+        if (segnata(tipo_media(entita))) {
+            lista.push_front(GMIME_PART(entita));
+        } else {
+            lista.push_back(GMIME_PART(entita));
+        }
+        return nullptr;
+    });
     return lista;
 }
 

@@ -30,6 +30,28 @@ std::string tipo_media(GMimeObject* entita);
 // encodings leave it as it stands.
 std::vector<std::uint8_t> corpo(GMimePart* parte);
 
+// Walks the entities under `radice` depth first, in document order, with a
+// stack of its own (nesting comes from the input), calling `foglia` on each
+// one that is no multipart; an entity `foglia` returns is walked next (the
+// body of a message inside).
+template <typename Foglia>
+void visita_entita(GMimeObject* radice, Foglia foglia) {
+    std::vector<GMimeObject*> da_visitare;
+    if (radice) da_visitare.push_back(radice);
+    while (!da_visitare.empty()) {
+        GMimeObject* entita = da_visitare.back();
+        da_visitare.pop_back();
+        if (GMIME_IS_MULTIPART(entita)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(entita);
+            for (int i = g_mime_multipart_get_count(multipart); i-- > 0;) {
+                da_visitare.push_back(g_mime_multipart_get_part(multipart, i));
+            }
+        } else if (GMimeObject* dentro = foglia(entita)) {
+            da_visitare.push_back(dentro);
+        }
+    }
+}
+
 // The parser keeps about a kilobyte for every entity and a few hundred
 // bytes for every header line, and searches every body line that holds
 // "--" for each boundary declared so far: bounds on both, counted before

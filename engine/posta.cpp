@@ -42,22 +42,14 @@ public:
         MessaggioPosta out;
         out.oggetto = testo_o_vuoto(g_mime_message_get_subject(messaggio));
         out.data = data_di(messaggio);
-        std::vector<GMimeObject*> da_visitare;
-        if (GMimeObject* radice = g_mime_message_get_mime_part(messaggio)) da_visitare.push_back(radice);
-        while (!da_visitare.empty()) {
-            GMimeObject* entita = da_visitare.back();
-            da_visitare.pop_back();
-            if (GMIME_IS_MULTIPART(entita)) {
-                GMimeMultipart* multipart = GMIME_MULTIPART(entita);
-                for (int i = g_mime_multipart_get_count(multipart); i-- > 0;) {
-                    da_visitare.push_back(g_mime_multipart_get_part(multipart, i));
-                }
-            } else if (GMIME_IS_MESSAGE_PART(entita)) {
+        visita_entita(g_mime_message_get_mime_part(messaggio), [&](GMimeObject* entita) -> GMimeObject* {
+            if (GMIME_IS_MESSAGE_PART(entita)) {
                 allegato_messaggio(GMIME_MESSAGE_PART(entita), profondita, out);
             } else if (GMIME_IS_PART(entita) && e_allegato(GMIME_PART(entita))) {
                 aggiungi(GMIME_PART(entita), out);
             }
-        }
+            return nullptr;
+        });
         return out;
     }
 
