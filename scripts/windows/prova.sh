@@ -48,6 +48,9 @@ prova_installatore() {
     wine "$installatore" /S
     wineserver -w
     [ -f "$cartella/bin/zomirel.exe" ] || { echo "zomirel.exe non installato"; exit 1; }
+    # The "Errore UI" trace names the functions from the symbol table.
+    x86_64-w64-mingw32-nm "$cartella/bin/zomirel.exe" | grep -q testo_errore_ui \
+      || { echo "zomirel.exe installato senza tabella dei simboli"; exit 1; }
 
     firmato="$(find "$corpus" -name '*.p7m' | head -1)"
     cp "$firmato" "$lavoro/da_estrarre.p7m"
