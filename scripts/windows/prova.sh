@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/windows/comune.sh
-corpus="$(realpath "${1:-../shared/corpus}")"
+corpus="$(realpath -m "${1:-../shared/corpus}")"
 [ -d build-windows ] || { echo "manca build-windows/: prima scripts/windows/costruisci.sh"; exit 1; }
 prepara_wine
 export WINEPATH="$(cartelle_dll)"
@@ -36,6 +36,17 @@ confronta_corpus() {
   python3 scripts/windows/confronta_corpus.py "$lavoro/linux" "$lavoro/linux.json" "$lavoro/windows" "$lavoro/windows.json"
 }
 
+# A document signed with a certificate made on the spot, so that the
+# installed programs have a signed file with or without the corpus.
+crea_firmato() {
+  local cartella="$1"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=Prova Installazione" \
+    -keyout "$cartella/chiave.pem" -out "$cartella/certificato.pem" 2>/dev/null
+  printf 'Documento di prova dell'"'"'installazione\n' > "$cartella/documento.txt"
+  openssl cms -sign -binary -nodetach -outform DER -in "$cartella/documento.txt" \
+    -signer "$cartella/certificato.pem" -inkey "$cartella/chiave.pem" -out "$cartella/da_estrarre.p7m"
+}
+
 # The installed programs find their DLLs beside them: no WINEPATH here.
 prova_installatore() {
   local installatore cartella log_finestra esito=0
@@ -52,8 +63,7 @@ prova_installatore() {
     x86_64-w64-mingw32-nm "$cartella/bin/zomirel.exe" | grep -q testo_errore_ui \
       || { echo "zomirel.exe installato senza tabella dei simboli"; exit 1; }
 
-    firmato="$(find "$corpus" -name '*.p7m' | head -1)"
-    cp "$firmato" "$lavoro/da_estrarre.p7m"
+    crea_firmato "$lavoro" || { echo "file firmato di prova non creato"; exit 1; }
     wine "$cartella/bin/zomirel-estrai.exe" --out "$lavoro/estratti" "$lavoro/da_estrarre.p7m"
     [ -n "$(ls "$lavoro/estratti")" ] || { echo "l'estrazione installata non ha scritto nulla"; exit 1; }
 
