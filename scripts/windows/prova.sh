@@ -59,8 +59,9 @@ prova_installatore() {
     wine "$installatore" /S
     wineserver -w
     [ -f "$cartella/bin/zomirel.exe" ] || { echo "zomirel.exe non installato"; exit 1; }
-    # The "Errore UI" trace names the functions from the symbol table.
-    x86_64-w64-mingw32-nm "$cartella/bin/zomirel.exe" | grep -q testo_errore_ui \
+    # The "Errore UI" trace names the functions from the symbol table (grep
+    # reads all of it: under pipefail nm must not be cut off).
+    x86_64-w64-mingw32-nm "$cartella/bin/zomirel.exe" | grep testo_errore_ui >/dev/null \
       || { echo "zomirel.exe installato senza tabella dei simboli"; exit 1; }
 
     crea_firmato "$lavoro" || { echo "file firmato di prova non creato"; exit 1; }
