@@ -19,6 +19,11 @@ trap 'rm -rf "$lavoro"' EXIT
 
 # The window's tests run below, on a screen of their own.
 test_sotto_wine() {
+  # The tests that read the corpus take it by its Windows name.
+  if [ -d "$corpus" ]; then
+    ZOMIREL_CORPUS="$(winepath -w "$corpus")"
+    export ZOMIREL_CORPUS
+  fi
   ctest --test-dir build-windows -LE '^ui$' -j4 --timeout 300 --output-on-failure
 }
 
