@@ -92,6 +92,12 @@ prova_installatore() {
 
     wine "$cartella/Uninstall.exe" /S
     wineserver -w
+    # The uninstaller works from a copy of itself, which removes the
+    # original last: on a busy machine that may come after the wait above.
+    for _ in $(seq 60); do
+      [ -e "$cartella/Uninstall.exe" ] || break
+      sleep 1
+    done
     if [ -n "$(find "$cartella" -mindepth 1 2>/dev/null)" ]; then
       echo "resta dopo la disinstallazione:"; find "$cartella" -mindepth 1; exit 1
     fi
