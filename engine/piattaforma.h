@@ -1,17 +1,15 @@
 #pragma once
 // Text files and the local clock, the two things that differ between
-// platforms for every writer of the program: the rest has no such branches.
+// platforms for every writer of the program; each system's part is in
+// piattaforma_linux.cpp or piattaforma_windows.cpp.
 #include <ctime>
 #include <string>
 #include <string_view>
 
 namespace zomirel {
 
-#ifdef _WIN32
-inline constexpr std::string_view FINE_RIGA = "\r\n";
-#else
-inline constexpr std::string_view FINE_RIGA = "\n";
-#endif
+// "\n", or "\r\n" on Windows.
+extern const std::string_view FINE_RIGA;
 
 // `testo` with every line feed written as the platform's line end; a CR LF
 // already there is kept as it is.
@@ -29,14 +27,6 @@ inline std::string con_fine_riga(std::string_view testo) {
 }
 
 // The local calendar time of an instant.
-inline std::tm ora_locale(std::time_t istante) {
-    std::tm locale{};
-#ifdef _WIN32
-    localtime_s(&locale, &istante);
-#else
-    localtime_r(&istante, &locale);
-#endif
-    return locale;
-}
+std::tm ora_locale(std::time_t istante);
 
 }  // namespace zomirel

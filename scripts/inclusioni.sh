@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 # window's rooms include only those before them in the list.
 REGOLE=(
   "engine/              engine/"
-  "services/            services/ engine/*.h engine/scrittura_file.h"
+  "services/            services/ engine/*.h engine/scrittura_file.h engine/piattaforma.h"
   "services/utf8        services/utf8.h"
   "services/forma_      services/utf8.h services/forma_leggibile.h"
   "services/indirizzo   services/ engine/*.h qt"

@@ -66,7 +66,11 @@ std::string descrivi_chiamata(const void* ritorno) {
     // A return address may lie past the end of its function (a call that
     // does not return); one byte back stays inside the caller.
     const auto indirizzo = reinterpret_cast<std::uintptr_t>(ritorno) - 1;
-    const boost::stacktrace::frame chiamata(reinterpret_cast<const void*>(indirizzo));
+    const std::uintptr_t per_i_simboli = servizi::indirizzo_per_i_simboli(indirizzo);
+    if (per_i_simboli == 0) {
+        return "??" + servizi::modulo_e_scostamento(indirizzo);
+    }
+    const boost::stacktrace::frame chiamata(reinterpret_cast<const void*>(per_i_simboli));
     std::string riga = chiamata.name();
     if (riga.empty()) {
         riga = "??";

@@ -17,4 +17,9 @@ std::string modulo_e_scostamento(std::uintptr_t indirizzo) {
     return std::string(" (") + info.dli_fname + scostamento + ")";
 }
 
+// Debian's libbacktrace finds every loaded object where it lies.
+std::uintptr_t indirizzo_per_i_simboli(std::uintptr_t indirizzo) {
+    return indirizzo;
+}
+
 }  // namespace zomirel::servizi

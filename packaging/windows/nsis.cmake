@@ -2,6 +2,8 @@
 # installer. The Explorer integration is NSIS code in files of its own,
 # included by path, so that it needs no escaping here.
 if(CPACK_GENERATOR STREQUAL "NSIS")
+  # The installation lightens the programs itself (windows/librerie.cmake).
+  set(CPACK_STRIP_FILES OFF)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   # A 64-bit installer, for a 64-bit program: it runs where the program runs.
   set(CPACK_NSIS_DEFINES "Target amd64-unicode")

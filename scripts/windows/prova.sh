@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/windows/comune.sh
-corpus="$(realpath "${1:-../shared/corpus}")"
+corpus="$(realpath -m "${1:-../shared/corpus}")"
 [ -d build-windows ] || { echo "manca build-windows/: prima scripts/windows/costruisci.sh"; exit 1; }
 prepara_wine
 export WINEPATH="$(cartelle_dll)"
@@ -19,11 +19,18 @@ trap 'rm -rf "$lavoro"' EXIT
 
 # The window's tests run below, on a screen of their own.
 test_sotto_wine() {
+  # The tests that read the corpus take it by its Windows name.
+  if [ -d "$corpus" ]; then
+    ZOMIREL_CORPUS="$(winepath -w "$corpus")"
+    export ZOMIREL_CORPUS
+  fi
   ctest --test-dir build-windows -LE '^ui$' -j4 --timeout 300 --output-on-failure
 }
 
 test_finestra() {
-  con_schermo ctest --test-dir build-windows -L '^ui$' -j4 --timeout 300
+  # Now and then a window test's process under Wine does not end after its
+  # last test passed; one that runs out of time is run once more.
+  con_schermo ctest --test-dir build-windows -L '^ui$' -j4 --timeout 90 --repeat after-timeout:2
 }
 
 # Both tools with --json, each into a folder of its own.
@@ -34,6 +41,17 @@ confronta_corpus() {
   wine build-windows/cli/zomirel-estrai.exe --json --verify --out "$lavoro/windows" "$corpus" \
     > "$lavoro/windows.json" || true
   python3 scripts/windows/confronta_corpus.py "$lavoro/linux" "$lavoro/linux.json" "$lavoro/windows" "$lavoro/windows.json"
+}
+
+# A document signed with a certificate made on the spot, so that the
+# installed programs have a signed file with or without the corpus.
+crea_firmato() {
+  local cartella="$1"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=Prova Installazione" \
+    -keyout "$cartella/chiave.pem" -out "$cartella/certificato.pem" 2>/dev/null
+  printf 'Documento di prova dell'"'"'installazione\n' > "$cartella/documento.txt"
+  openssl cms -sign -binary -nodetach -outform DER -in "$cartella/documento.txt" \
+    -signer "$cartella/certificato.pem" -inkey "$cartella/chiave.pem" -out "$cartella/da_estrarre.p7m"
 }
 
 # The installed programs find their DLLs beside them: no WINEPATH here.
@@ -48,9 +66,12 @@ prova_installatore() {
     wine "$installatore" /S
     wineserver -w
     [ -f "$cartella/bin/zomirel.exe" ] || { echo "zomirel.exe non installato"; exit 1; }
+    # The "Errore UI" trace names the functions from the symbol table (grep
+    # reads all of it: under pipefail nm must not be cut off).
+    x86_64-w64-mingw32-nm "$cartella/bin/zomirel.exe" | grep testo_errore_ui >/dev/null \
+      || { echo "zomirel.exe installato senza tabella dei simboli"; exit 1; }
 
-    firmato="$(find "$corpus" -name '*.p7m' | head -1)"
-    cp "$firmato" "$lavoro/da_estrarre.p7m"
+    crea_firmato "$lavoro" || { echo "file firmato di prova non creato"; exit 1; }
     wine "$cartella/bin/zomirel-estrai.exe" --out "$lavoro/estratti" "$lavoro/da_estrarre.p7m"
     [ -n "$(ls "$lavoro/estratti")" ] || { echo "l'estrazione installata non ha scritto nulla"; exit 1; }
 
@@ -73,6 +94,12 @@ prova_installatore() {
 
     wine "$cartella/Uninstall.exe" /S
     wineserver -w
+    # The uninstaller works from a copy of itself, which removes the
+    # original last: on a busy machine that may come after the wait above.
+    for _ in $(seq 60); do
+      [ -e "$cartella/Uninstall.exe" ] || break
+      sleep 1
+    done
     if [ -n "$(find "$cartella" -mindepth 1 2>/dev/null)" ]; then
       echo "resta dopo la disinstallazione:"; find "$cartella" -mindepth 1; exit 1
     fi

@@ -387,7 +387,8 @@ TEST_F(ReportTesto, ABatchWithAndWithoutTheIntegrityCheck) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.verifica ? "con la verifica" : "senza la verifica");
         OpzioniEstrazione opzioni;
-        opzioni.out_dir = (cartella / (caso.verifica ? "con" : "senza")).string();
+        // Not "con": Windows keeps that name for the console.
+        opzioni.out_dir = (cartella / (caso.verifica ? "verificati" : "non_verificati")).string();
         opzioni.verifica_integrita = caso.verifica;
         const Esito<RisultatoEstrazione> corsa = elabora_cartella(origine, opzioni);
         ASSERT_TRUE(corsa.ok()) << corsa.errore();

@@ -63,6 +63,11 @@ std::string unite(const MessaggioSuPiuRighe& messaggio) {
     }
 }
 
+// Throws from a frame of its own, gone once the error is caught.
+[[gnu::noipa]] void lancio_lontano() {
+    throw std::runtime_error("lontano");
+}
+
 }  // namespace prova
 
 namespace {
@@ -226,16 +231,26 @@ TEST_F(Log_, ErroreUiNominaTipoMessaggioEChiamate) {
 }
 
 TEST_F(Log_, ErroreUiDellaLibreriaStandardParteDaDoveLaLibreriaLoLancia) {
-    if (!prova::LANCI_DELLA_LIBRERIA_VISTI) {
-        GTEST_SKIP() << "la libreria C++ di questo sistema lancia senza passare dal programma";
-    }
     const std::string testo = prova::unite(prova::chiamante_di_prova([] { (void)std::vector<int>().at(7); }));
     EXPECT_TRUE(testo.starts_with("Errore UI: std::out_of_range: ")) << testo;
     // The innermost call is the library's own, which threw.
     const std::size_t inizio = testo.find('\n') + 1;
     const std::string prima_chiamata = testo.substr(inizio, testo.find('\n', inizio) - inizio);
-    EXPECT_NE(prima_chiamata.find("libstdc++.so"), std::string::npos) << testo;
+    EXPECT_NE(prima_chiamata.find("libstdc++"), std::string::npos) << testo;
     EXPECT_NE(testo.find("\n  zomirel::prova::gestore_di_prova"), std::string::npos) << testo;
+}
+
+// Rethrown on its way up, an error keeps the calls of its first throw.
+TEST_F(Log_, ErroreUiRilanciatoNominaDoveFuLanciato) {
+    const std::string testo = prova::unite(prova::chiamante_di_prova([] {
+        try {
+            prova::lancio_lontano();
+        } catch (...) {
+            throw;
+        }
+    }));
+    EXPECT_TRUE(testo.starts_with("Errore UI: std::runtime_error: lontano\n  ")) << testo;
+    EXPECT_NE(testo.find("\n  zomirel::prova::lancio_lontano"), std::string::npos) << testo;
 }
 
 TEST_F(Log_, ErroreUiNonPrendeLeChiamateDiUnAltroErrore) {

@@ -28,11 +28,6 @@ extern const char* const VARIABILE_HOME;
 // such as the PDF readers of poppler-utils.
 extern const bool SHELL_POSIX;
 
-// Whether the program sees the throws made inside the C++ library itself:
-// it does where the library's calls to __cxa_throw go through the symbol
-// table, not where the library is a DLL that calls its own.
-extern const bool LANCI_DELLA_LIBRERIA_VISTI;
-
 // A socket (a descriptor on Linux, a SOCKET on Windows); -1 for none.
 using Presa = std::intptr_t;
 

@@ -16,7 +16,6 @@ namespace zomirel::prova {
 
 const char* const VARIABILE_HOME = "HOME";
 const bool SHELL_POSIX = true;
-const bool LANCI_DELLA_LIBRERIA_VISTI = true;
 
 std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso) {
     std::string modello = (std::filesystem::temp_directory_path() / prefisso).string() + "XXXXXX";

@@ -32,8 +32,6 @@ const char* const VARIABILE_HOME = "USERPROFILE";
 // popen runs cmd.exe; poppler-utils are not among its programs (under Wine
 // they are the Linux ones, which cmd.exe cannot start).
 const bool SHELL_POSIX = false;
-// libstdc++-6.dll calls its own __cxa_throw, past the program's.
-const bool LANCI_DELLA_LIBRERIA_VISTI = false;
 
 std::filesystem::path nuova_cartella_temporanea(std::string_view prefisso) {
     std::random_device caso;

@@ -258,6 +258,22 @@ TEST(Logo, WithoutTheScriptFaceBothPiecesUseTheFirst) {
     EXPECT_LT(secondo.colonna_max, logo_senza.raster.width() - 8);
 }
 
+// Where no font file serves the default font (Windows without the carried
+// DejaVu), the toolkit's stand-in face has no size and no family, and
+// asking for the family ends the program: such a face is left out.
+TEST(Logo, AFaceIsEitherWholeOrNone) {
+    const FontiLogo fonti = carica_fonti_logo(30, 33, "/percorso/inesistente/Kalam-Bold.ttf");
+    for (const QRawFont* faccia : {&fonti.primo, &fonti.secondo}) {
+        if (faccia->isValid()) {
+            EXPECT_GT(faccia->pixelSize(), 0);
+            EXPECT_FALSE(faccia->familyName().isEmpty());
+        }
+    }
+    const ImmagineToolkit senza_facce = disegna_logo(FontiLogo{}, ACCENTO, 33);
+    EXPECT_EQ(senza_facce.raster.height(), 86);
+    EXPECT_EQ(inchiostro(senza_facce.raster, ACCENTO).colonna_max, -1);
+}
+
 // ---- shipped logo ----
 
 QImage quadrato(int lato, QColor c) {

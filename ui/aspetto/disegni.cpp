@@ -57,10 +57,14 @@ QRawFont font_da_file(const QString& percorso, int pixel) {
     return font;
 }
 
+// The default font's face, or none (invalid) when the font database has no
+// file for it: the toolkit then gives a stand-in that draws boxes and has
+// no description, whose family and size cannot even be asked.
 QRawFont font_predefinito(int pixel) {
     QFont font;
     font.setPixelSize(pixel);
-    return QRawFont::fromFont(font);
+    QRawFont faccia = QRawFont::fromFont(font);
+    return faccia.isValid() && faccia.pixelSize() > 0 ? faccia : QRawFont();
 }
 
 // One piece of text laid out in its face: glyphs at their advances from the

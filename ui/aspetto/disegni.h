@@ -30,7 +30,8 @@ std::optional<ImmagineToolkit> carica_logo(const std::filesystem::path& cartella
 
 // The two faces of the wordmark at twice the given sizes: the first a bold
 // system face (the default font when none loads), the second the script
-// face at `percorso_script` (the first face when that does not load).
+// face at `percorso_script` (the first face when that does not load). A
+// face that cannot be had at all is left invalid, and its piece empty.
 struct FontiLogo {
     QRawFont primo, secondo;
 };
