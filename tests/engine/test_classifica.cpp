@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/classifica.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {

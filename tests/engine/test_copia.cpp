@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {
@@ -62,7 +63,7 @@ TEST(Copia, OgniTrattoDelFileArrivaIntero) {
         EXPECT_FALSE(uscita.valore().chiudi());
         Byte atteso = prima;
         atteso.insert(atteso.end(), sorgente.begin() + c.inizio, sorgente.begin() + c.inizio + c.lunghezza);
-        EXPECT_TRUE(prova::leggi(t / c.nome) == atteso);
+        EXPECT_TRUE(prova::leggi_byte(t / c.nome) == atteso);
     }
 }
 

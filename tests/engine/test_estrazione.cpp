@@ -23,7 +23,9 @@
 
 #include "engine/estrazione.h"
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/support/fixtures.h"
 
 namespace zomirel {
@@ -39,11 +41,6 @@ Byte firmato(const std::string& documento) { return prova::firma(prova::bytes(do
 
 void scrivi_firmato(const sfs::path& percorso, const std::string& documento) {
     prova::scrivi(percorso, firmato(documento));
-}
-
-std::string testo_di(const sfs::path& percorso) {
-    const Byte b = prova::leggi(percorso);
-    return std::string(b.begin(), b.end());
 }
 
 RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
@@ -78,9 +75,9 @@ TEST(Estrazione, CartellaConCopiaRispecchiaLAlbero) {
     EXPECT_EQ(r.cartella_origine, t.percorso().native());
     EXPECT_EQ(r.percorso_uscita, uscita.native());
     EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"a.pdf", "b.txt", "sub/c.xml"}));
-    EXPECT_EQ(testo_di(uscita / "a.pdf"), "documento a");
-    EXPECT_EQ(testo_di(uscita / "b.txt"), "testo b");
-    EXPECT_EQ(testo_di(uscita / "sub/c.xml"), "<c/>");
+    EXPECT_EQ(prova::leggi(uscita / "a.pdf"), "documento a");
+    EXPECT_EQ(prova::leggi(uscita / "b.txt"), "testo b");
+    EXPECT_EQ(prova::leggi(uscita / "sub/c.xml"), "<c/>");
 
     ASSERT_EQ(r.righe.size(), 3u);
     EXPECT_EQ(r.righe.back().rel, "sub/c.xml.p7m") << "i file della cartella vengono prima delle sottocartelle";
@@ -122,7 +119,7 @@ TEST(Estrazione, SecondaEsecuzioneNonRileggeLUscitaENumeraINomi) {
     EXPECT_EQ(r.errori, 0u);
     EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"),
               (std::vector<std::string>{"a (1).pdf", "a.pdf", "b (1).txt", "b.txt", "sub/c (1).xml", "sub/c.xml"}));
-    EXPECT_EQ(testo_di(t / "ZoMirel_Estratti/a (1).pdf"), "documento a");
+    EXPECT_EQ(prova::leggi(t / "ZoMirel_Estratti/a (1).pdf"), "documento a");
 }
 
 TEST(Estrazione, PrimoInElencoPrendeIlNome) {
@@ -134,8 +131,8 @@ TEST(Estrazione, PrimoInElencoPrendeIlNome) {
     EXPECT_EQ(sfs::path(*r.righe[0].out_path).filename(), "contratto.pdf");
     EXPECT_EQ(sfs::path(*r.righe[1].out_path).filename(), "contratto (1).pdf");
     auto righe = per_rel(r);
-    EXPECT_EQ(testo_di(*righe["contratto.pdf.p7m"].out_path), "firmato");
-    EXPECT_EQ(testo_di(*righe["contratto.pdf"].out_path), "semplice");
+    EXPECT_EQ(prova::leggi(*righe["contratto.pdf.p7m"].out_path), "firmato");
+    EXPECT_EQ(prova::leggi(*righe["contratto.pdf"].out_path), "semplice");
 }
 
 TEST(Estrazione, NomiDeiFileScritti) {
@@ -161,7 +158,7 @@ TEST(Estrazione, NomiDeiFileScritti) {
         EXPECT_EQ(*riga.out_path, (t / "in/ZoMirel_Estratti" / c.scritto).native());
     }
     // The copy is the envelope itself, byte for byte.
-    EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti/x.p7m.bak"), prova::leggi(t / "in/x.p7m.bak"));
+    EXPECT_EQ(prova::leggi_byte(t / "in/ZoMirel_Estratti/x.p7m.bak"), prova::leggi_byte(t / "in/x.p7m.bak"));
 }
 
 TEST(Estrazione, BustaNonValidaDaRigaDiErroreELaCartellaResta) {
@@ -281,8 +278,8 @@ TEST(Estrazione, SelezioneInCartelleDiverse) {
     ASSERT_EQ(r.righe.size(), 2u);
     EXPECT_EQ(r.righe[0].rel, "x/1.p7m");
     EXPECT_EQ(r.righe[1].rel, "y/2.p7m");
-    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/x/1"), "uno");
-    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/y/2"), "due");
+    EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/x/1"), "uno");
+    EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/y/2"), "due");
 }
 
 TEST(Estrazione, StessoFileDueVolte) {
@@ -356,7 +353,7 @@ TEST(Estrazione, CollegamentiECartelleIllegibili) {
     auto righe = per_rel(r);
     EXPECT_EQ(righe.size(), 4u);
     EXPECT_EQ(righe["al_file.txt"].stato, Stato::COPIATO);
-    EXPECT_EQ(testo_di(*righe["al_file.txt"].out_path), "contenuto vero");
+    EXPECT_EQ(prova::leggi(*righe["al_file.txt"].out_path), "contenuto vero");
     EXPECT_FALSE(sfs::is_symlink(*righe["al_file.txt"].out_path));
     EXPECT_EQ(righe["pendente.p7m"].stato, Stato::ERRORE);
     EXPECT_EQ(righe["pendente.p7m"].dettaglio,
@@ -426,7 +423,7 @@ TEST(Estrazione, CartellaDiUscitaSceltaCheEUnCollegamento) {
     o.out_dir = (t / "scelta").native();
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in", o));
     EXPECT_EQ(r.estratti, 1u) << r.righe.at(0).dettaglio;
-    EXPECT_EQ(testo_di(t / "vera/sub/b.pdf"), "b");
+    EXPECT_EQ(prova::leggi(t / "vera/sub/b.pdf"), "b");
 }
 
 // "x.p7m" beside a folder "x": the mirrored folder keeps the name, the
@@ -444,7 +441,7 @@ TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
         EXPECT_EQ(r.errori, 0u) << r.righe.at(0).dettaglio << r.righe.at(1).dettaglio;
         const sfs::path uscita = t / "in/ZoMirel_Estratti";
         EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"x (1)", "x/dentro.txt", "x/y/z.pdf"}));
-        EXPECT_EQ(testo_di(uscita / "x (1)"), "documento x");
+        EXPECT_EQ(prova::leggi(uscita / "x (1)"), "documento x");
     }
     CartellaTemporanea t;
     scrivi_firmato(t / "in/x.p7m", "documento x");
@@ -546,7 +543,7 @@ TEST(Estrazione, BusteGrandi) {
     for (const RigaRisultato& riga : r.righe) {
         SCOPED_TRACE(riga.rel);
         ASSERT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;
-        EXPECT_TRUE(prova::leggi(*riga.out_path) == documento);
+        EXPECT_TRUE(prova::leggi_byte(*riga.out_path) == documento);
         EXPECT_EQ(riga.firme, std::vector<InfoFirma>{FIRMA_PREDEFINITA});
     }
 }
@@ -618,7 +615,7 @@ TEST(Estrazione, SorgentiNonCambiano) {
     std::map<std::string, Byte> byte_prima;
     std::map<std::string, std::string> stato_prima;
     for (const std::string& rel : prova::file_sotto(t / "in")) {
-        byte_prima[rel] = prova::leggi(t / "in" / rel);
+        byte_prima[rel] = prova::leggi_byte(t / "in" / rel);
         ASSERT_EQ(::utimensat(AT_FDCWD, (t / "in" / rel).c_str(), tempi, 0), 0);
         stato_prima[rel] = stato_file(t / "in" / rel);
     }
@@ -629,7 +626,7 @@ TEST(Estrazione, SorgentiNonCambiano) {
     for (const auto& [rel, stato] : stato_prima) {
         SCOPED_TRACE(rel);
         EXPECT_EQ(stato_file(t / "in" / rel), stato);
-        EXPECT_TRUE(prova::leggi(t / "in" / rel) == byte_prima[rel]);
+        EXPECT_TRUE(prova::leggi_byte(t / "in" / rel) == byte_prima[rel]);
     }
 }
 
@@ -653,7 +650,7 @@ TEST(Estrazione, CopiaConPermessiTempiEAttributi) {
     EXPECT_EQ(st.st_atim.tv_nsec, tempi[0].tv_nsec);
     EXPECT_EQ(st.st_mtim.tv_sec, tempi[1].tv_sec);
     EXPECT_EQ(st.st_mtim.tv_nsec, tempi[1].tv_nsec);
-    EXPECT_EQ(testo_di(copia), "#!/bin/sh\n");
+    EXPECT_EQ(prova::leggi(copia), "#!/bin/sh\n");
     if (con_attributi) {
         char valore[16] = {};
         EXPECT_EQ(::getxattr(copia.c_str(), "user.zomirel.prova", valore, sizeof valore), 6);

@@ -22,7 +22,8 @@
 #include "engine/busta.h"
 #include "engine/firme.h"
 #include "engine/integrita.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
 
@@ -481,13 +482,6 @@ struct Esito_openssl {
     std::string messaggio;
 };
 
-std::string contenuto_di(const sfs::path& percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // `openssl cms -verify -noverify` on one envelope: the signatures and the
 // content digests, no certificate chain.
 Esito_openssl verifica_openssl(const CartellaTemporanea& t, Span busta) {
@@ -509,12 +503,7 @@ Esito_openssl verifica_openssl(const CartellaTemporanea& t, Span busta) {
     if (avvio != 0) throw std::runtime_error("openssl non avviato");
     int stato = 0;
     ::waitpid(pid, &stato, 0);
-    return {WIFEXITED(stato) && WEXITSTATUS(stato) == 0, contenuto_di(errori)};
-}
-
-std::vector<std::uint8_t> leggi_file(const sfs::path& percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return {WIFEXITED(stato) && WEXITSTATUS(stato) == 0, prova::leggi(errori)};
 }
 
 // Each envelope level of each corpus file: OpenSSL verifies it exactly when
@@ -532,7 +521,7 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
     std::size_t livelli = 0;
     for (const auto& atteso : attesi) {
         const std::string nome = atteso["path"];
-        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const std::vector<std::uint8_t> dati = prova::leggi_byte(radice / nome);
         BusteAttraversate buste;
         if (!_estrai_contenuto(Bytes::di(dati), 0, &buste).ok()) continue;
         for (std::size_t i = 0; i < buste.size(); ++i) {
@@ -580,7 +569,7 @@ TEST(IntegritaCorpus, MarcheEControfirmeIntegre) {
     for (const auto& atteso : nlohmann::json::parse(in)) {
         const std::string nome = atteso["path"];
         SCOPED_TRACE(nome);
-        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const std::vector<std::uint8_t> dati = prova::leggi_byte(radice / nome);
         const FirmeVerificate verificate = verifica_firme(Span(dati));
         for (const MarcaTemporale& m : verificate.marche) {
             EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;

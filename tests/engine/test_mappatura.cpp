@@ -11,7 +11,8 @@
 #include <algorithm>
 
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {

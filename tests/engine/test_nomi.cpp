@@ -7,7 +7,8 @@
 
 #include "engine/file_sistema.h"
 #include "engine/nomi.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {
@@ -190,10 +191,10 @@ TEST(Nomi, CreazioneEsclusivaNonScriveMaiSuCioCheEsiste) {
     EXPECT_FALSE(uscita.valore().chiudi());
     EXPECT_EQ(uscita.valore().percorso(), t / "doc (3).pdf");
 
-    EXPECT_EQ(prova::leggi(t / "doc.pdf"), std::vector<std::uint8_t>({'a', 'l', 't', 'r', 'u', 'i'}));
+    EXPECT_EQ(prova::leggi_byte(t / "doc.pdf"), std::vector<std::uint8_t>({'a', 'l', 't', 'r', 'u', 'i'}));
     EXPECT_FALSE(std::filesystem::exists(t / "bersaglio"));
     EXPECT_TRUE(std::filesystem::is_symlink(t / "doc (2).pdf"));
-    EXPECT_EQ(prova::leggi(t / "doc (3).pdf"), nuovo);
+    EXPECT_EQ(prova::leggi_byte(t / "doc (3).pdf"), nuovo);
     EXPECT_EQ(prova::file_sotto(t.percorso()).size(), 3u) << "nessun file temporaneo resta";
 }
 
@@ -208,7 +209,7 @@ TEST(Nomi, NomePresoDopoLaSceltaVieneSaltato) {
     EXPECT_FALSE(uscita.valore().chiudi());
     EXPECT_EQ(uscita.valore().percorso().filename(), "a (1).pdf");
     const std::string prima = "arrivato prima";
-    EXPECT_EQ(prova::leggi(t / scelto), std::vector<std::uint8_t>(prima.begin(), prima.end()));
+    EXPECT_EQ(prova::leggi_byte(t / scelto), std::vector<std::uint8_t>(prima.begin(), prima.end()));
 }
 
 // While it is written, a file has a temporary name only; one never

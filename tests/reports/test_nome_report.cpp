@@ -17,6 +17,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 struct Formato {
     const char* estensione;

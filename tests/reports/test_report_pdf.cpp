@@ -18,6 +18,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 constexpr double MM = 72.0 / 25.4;  // points per millimetre
 
@@ -173,7 +174,6 @@ protected:
             GTEST_SKIP() << "i PDF si rileggono con pdftotext e pdftoppm di poppler-utils, "
                             "che la shell di questo sistema non avvia";
         }
-        prova::CartellaProva::SetUp();
     }
 
     RisultatoEstrazione con(std::vector<RigaRisultato> righe) {

@@ -19,6 +19,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 const InfoFirma ROSSI{"ROSSI MARIO", true, "31/12/2026"};
 const InfoFirma VERDI_SCADUTO{"VERDI LUCA", false, "01/02/2020"};

@@ -73,4 +73,20 @@ private:
     void (*segnale_)(int) = nullptr;
 };
 
+// While it lives, the calling thread works without the administrator's
+// right to bypass file permissions, so a folder of mode 000 really is
+// unreadable in tests run as root on Linux. Does nothing for other users,
+// nor on Windows, which has no such bits.
+class SenzaScavalcarePermessi {
+public:
+    SenzaScavalcarePermessi();
+    ~SenzaScavalcarePermessi();
+    SenzaScavalcarePermessi(const SenzaScavalcarePermessi&) = delete;
+    SenzaScavalcarePermessi& operator=(const SenzaScavalcarePermessi&) = delete;
+
+private:
+    bool attivo_ = false;
+    std::uint32_t efficaci_[2] = {0, 0};
+};
+
 }  // namespace zomirel::prova

@@ -1,18 +1,37 @@
 #include "tests/support/sistema_prova.h"
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace zomirel::prova {
+namespace {
+
+constexpr std::uint32_t bit_capacita(int capacita) { return 1u << capacita; }
+constexpr std::uint32_t SCAVALCA = bit_capacita(CAP_DAC_OVERRIDE) | bit_capacita(CAP_DAC_READ_SEARCH);
+
+bool leggi_capacita(__user_cap_data_struct (&dati)[2]) {
+    __user_cap_header_struct intestazione{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &intestazione, dati) == 0;
+}
+
+bool imposta_capacita(__user_cap_data_struct (&dati)[2]) {
+    __user_cap_header_struct intestazione{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &intestazione, dati) == 0;
+}
+
+}  // namespace
 
 const char* const VARIABILE_HOME = "HOME";
 const bool SHELL_POSIX = true;
@@ -99,6 +118,30 @@ LimiteDeiFile::~LimiteDeiFile() {
     limite.rlim_cur = prima_;
     ::setrlimit(RLIMIT_FSIZE, &limite);
     std::signal(SIGXFSZ, segnale_);
+}
+
+SenzaScavalcarePermessi::SenzaScavalcarePermessi() {
+    __user_cap_data_struct dati[2]{};
+    if (!leggi_capacita(dati) || (dati[0].effective & SCAVALCA) == 0) {
+        return;
+    }
+    efficaci_[0] = dati[0].effective;
+    efficaci_[1] = dati[1].effective;
+    dati[0].effective &= ~SCAVALCA;
+    if (!imposta_capacita(dati)) {
+        throw std::runtime_error("capset non riuscito");
+    }
+    attivo_ = true;
+}
+
+SenzaScavalcarePermessi::~SenzaScavalcarePermessi() {
+    __user_cap_data_struct dati[2]{};
+    if (!attivo_ || !leggi_capacita(dati)) {
+        return;
+    }
+    dati[0].effective = efficaci_[0];
+    dati[1].effective = efficaci_[1];
+    imposta_capacita(dati);
 }
 
 }  // namespace zomirel::prova

@@ -113,4 +113,8 @@ LimiteDeiFile::LimiteDeiFile(std::uintmax_t) {}
 
 LimiteDeiFile::~LimiteDeiFile() = default;
 
+SenzaScavalcarePermessi::SenzaScavalcarePermessi() {}
+
+SenzaScavalcarePermessi::~SenzaScavalcarePermessi() = default;
+
 }  // namespace zomirel::prova

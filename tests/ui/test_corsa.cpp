@@ -167,7 +167,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
     for (const CasoAlbero& caso : casi) {
         SCOPED_TRACE(caso.copia_altri ? "copying the others" : "skipping the others");
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         // The root's files come before the subfolders' in the walk.
         albero.file("fattura.xml", FATTURA);
         albero.file("firmata.xml.p7m", [] {
@@ -181,7 +181,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         scrivi_preferenze(caso.copia_altri ? R"({"eula_accepted": true})"
                                            : R"({"eula_accepted": true, "copia_altri": false})");
         ZoMirelApp& app = finestra();
-        app._set_dir(albero.radice());
+        app._set_dir(albero.percorso());
         std::vector<int> valori;
         QObject::connect(app.prog, &QProgressBar::valueChanged, [&](int valore) { valori.push_back(valore); });
 
@@ -273,7 +273,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         const sfs::path uscita = risultato.percorso_uscita;
         for (QPushButton* bottone : bottoni) bottone->click();
         righe.back()->click();
-        EXPECT_EQ(aperti(), (std::vector<sfs::path>{uscita, albero.radice(), uscita / "ZoMirel_report.txt",
+        EXPECT_EQ(aperti(), (std::vector<sfs::path>{uscita, albero.percorso(), uscita / "ZoMirel_report.txt",
                                                     uscita / "ZoMirel_report.pdf", mostrati.back()}));
         EXPECT_TRUE(leggi(uscita / "ZoMirel_report.txt").find("rotto.pdf.p7m") != std::string::npos);
         EXPECT_TRUE(leggi(uscita / "ZoMirel_report.pdf").starts_with("%PDF"));
@@ -283,11 +283,11 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
 // The page is made on a thread of its own, so the window answers meanwhile;
 // the row's button shows that it is busy until then.
 TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("IT01_FPR01.xml", FATTURA);
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     const std::vector<RigaDocumento*> righe = righe_documenti(app);
@@ -311,11 +311,11 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
 }
 
 TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
     const sfs::path uscita = app._result->percorso_uscita;
     scrivania_finta.azzera();
@@ -340,10 +340,10 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
 }
 
 TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
-    Albero albero;
+    CartellaTemporanea albero;
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     EXPECT_EQ(testo(app.lbl_res), "\u2713  0 estratti   \u29C9  0 copiati\n\u2022  nessun errore");
@@ -385,7 +385,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         albero.file("intatto.txt.p7m", busta_piccola());
         albero.file("alterato.txt.p7m", alterato);
         albero.file("anonimo.txt.p7m", anonimo);
@@ -393,7 +393,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
         albero.file("markup.txt.p7m", marcato);
         scrivi_preferenze(caso.preferenze);
         ZoMirelApp& app = finestra();
-        app._set_dir(albero.radice());
+        app._set_dir(albero.percorso());
         esegui(app);
 
         std::map<std::string, std::string> segni;
@@ -486,12 +486,12 @@ TEST_F(Corsa, SummaryLabelTextAndColour) {
 // ---- cancelling ----
 
 TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
-    Albero albero;
+    CartellaTemporanea albero;
     // Listed before the flag is first tested: long enough for the cancel to come first.
     for (int i = 0; i < 2000; ++i) albero.file("c" + std::to_string(i % 40) + "/d" + std::to_string(i) + ".p7m", "x");
     scrivi_preferenze(R"({"eula_accepted": true, "apri_auto": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._go();
     app._annulla();
     EXPECT_FALSE(app.btn_cancel->isEnabled());
@@ -510,7 +510,7 @@ TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
 
 TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
     constexpr std::uint64_t DIMENSIONE = 64u << 20;
-    Albero albero;
+    CartellaTemporanea albero;
     const sfs::path primo = albero.file("primo.txt.p7m", busta_piccola());
     const sfs::path grande1 = albero / "grande1.bin.p7m";
     const sfs::path grande2 = albero / "grande2.bin.p7m";
@@ -564,7 +564,7 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         const sfs::path sorgente = albero.cartella("sorgente");
         albero.file("sorgente/a.txt.p7m", busta_piccola());
         const sfs::path scelta = albero.cartella("scelta");
@@ -613,7 +613,7 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
 // ---- a batch that fails as a whole ----
 
 TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("sorgente/a.txt.p7m", busta_piccola());
     const sfs::path sotto_un_file = albero.file("un_file") / "uscita";
     scrivi_preferenze(R"({"eula_accepted": true, "out_mode": "chiedi"})");
@@ -656,11 +656,11 @@ TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
 // ---- finishing actions and re-rendering ----
 
 TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
-    Albero albero;
+    CartellaTemporanea albero;
     scrivi_busta_grande(albero / "grande.bin.p7m", 64u << 20);
     scrivi_preferenze(R"({"eula_accepted": true, "suono": true, "notifica": true, "apri_auto": false})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._go();
     app._prefs.imposta("suono", false);
     app._prefs.imposta("apri_auto", true);
@@ -679,12 +679,12 @@ TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
 }
 
 TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("fattura.xml", FATTURA);
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     app._on_lang("EN");
@@ -718,14 +718,14 @@ void righe_intere(ZoMirelApp& app) {
 }
 
 TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
-    Albero albero;
+    CartellaTemporanea albero;
     for (int i = 0; i < 8; ++i) {
         albero.file("nota" + std::to_string(i) + ".txt");
     }
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
     righe_intere(app);
     app._on_lang("EN");
@@ -738,7 +738,7 @@ TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
 
 TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
     constexpr std::uint64_t DIMENSIONE = 300u << 20;
-    Albero albero;
+    CartellaTemporanea albero;
     const sfs::path grande = albero / "grande.bin.p7m";
     scrivi_busta_grande(grande, DIMENSIONE);
     const sfs::path dopo = albero.file("dopo.txt.p7m", busta_piccola());
@@ -786,10 +786,10 @@ int piu_scuro(const QImage& immagine) {
 }
 
 TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     scrivi_preferenze(R"({"recenti": ["/tmp"]})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     QCoreApplication::processEvents();
     const QColor file_libero = come_dipinto(app, app.btn_file).pixelColor(5, 17);
 

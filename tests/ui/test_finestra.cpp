@@ -250,7 +250,7 @@ TEST_F(Lingua, DuringARunTheStartButtonReadsBusyAndStaysDisabled) {
 }
 
 TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
-    Albero albero;
+    CartellaTemporanea albero;
     const auto a = albero.file("a.p7m"), b = albero.file("b.p7m"), c = albero.file("c.xml");
     ZoMirelApp& app = finestra();
 
@@ -263,17 +263,17 @@ TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
     app._on_lang("IT");
     EXPECT_EQ(percorso_di(app.lbl_path->text()), a);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._on_lang("EN");
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.radice());
+    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.percorso());
 }
 
 TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("a.p7m");
     albero.file("fattura.xml", FATTURA);
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     const QString italiano = QStringLiteral("Firmati 1   \u00B7   Fatture 1   \u00B7   Altri 0");
     ASSERT_TRUE(attendi([&] { return app.lbl_preview->text() == italiano; }));
 
@@ -399,12 +399,12 @@ int grigio_piu_chiaro(QWidget* pulsante) {
 }
 
 TEST_F(Avvio, TheStartButtonShowsGreyTextWhileThereIsNothingToExtract) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     ASSERT_FALSE(app.btn_go->isEnabled());
     const int spento = grigio_piu_chiaro(app.btn_go);
     EXPECT_NEAR(spento, 0xBD, 8);
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     ASSERT_TRUE(app.btn_go->isEnabled());
     EXPECT_GE(grigio_piu_chiaro(app.btn_go), 250);
 }

@@ -22,7 +22,7 @@ struct CasoPrecarica {
 };
 
 TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     const std::filesystem::path file = albero.file("contratto.pdf.p7m");
     const std::filesystem::path cartella = albero.cartella("pratiche");
     const auto reale = [&](const std::string& segnaposto) {
@@ -62,7 +62,7 @@ TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
 }
 
 TEST_F(Precarica, WithImmediateExtractionTheRunStartsIntoTheDefaultFolder) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     const std::filesystem::path cartella = albero.cartella("pratiche");
     albero.file("pratiche/nota.txt");
     scrivi_preferenze(R"({"eula_accepted": true, "versione_vista": "1.6.4", "estrai_subito": true})");

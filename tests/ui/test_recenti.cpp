@@ -84,7 +84,7 @@ protected:
         return testi;
     }
 
-    Albero albero;
+    CartellaTemporanea albero;
 };
 
 TEST_F(Recenti, SelectingFoldersKeepsTheFiveLatestAndShowsTheButton) {

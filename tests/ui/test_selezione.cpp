@@ -98,7 +98,7 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
     };
     for (const CasoRilascio& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        Albero albero;
+        CartellaTemporanea albero;
         albero.cartella("A/sotto");
         albero.cartella("B");
         albero.file("uno.p7m");
@@ -138,7 +138,7 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
 }
 
 TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
-    Albero albero;
+    CartellaTemporanea albero;
     const auto prima = albero.file("prima.p7m");
     ZoMirelApp& app = finestra();
     app._set_files({prima});
@@ -151,7 +151,7 @@ TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
 }
 
 TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
-    Albero albero;
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
     const Trascinamento esito = trascina(app, *dati);
@@ -161,7 +161,7 @@ TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
 }
 
 TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
-    Albero albero;
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
 
@@ -177,7 +177,7 @@ TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
 }
 
 TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
-    Albero albero;
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._set_accent(3);
     app._set_files({albero.file("a.p7m")});
@@ -199,7 +199,7 @@ TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
 }
 
 TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
-    Albero albero;
+    CartellaTemporanea albero;
     const auto prima = albero.cartella("prima");
     ZoMirelApp& app = finestra();
     app._set_dir(prima);
@@ -220,7 +220,7 @@ TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
 class Scelte : public ConFinestra {};
 
 TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
-    Albero albero;
+    CartellaTemporanea albero;
     const Percorsi scelti{albero.file("d.p7m"), albero.file("a.tsd"), albero.file("c.xml"), albero.file("b.txt")};
     QString titolo;
     std::vector<FiltroFile> filtri;
@@ -258,18 +258,18 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
 }
 
 TEST_F(Scelte, TheFolderPickerSelectsItsFolder) {
-    Albero albero;
+    CartellaTemporanea albero;
     OpzioniFinestra opzioni = opzioni_di_prova();
-    opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.radice()); };
+    opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.percorso()); };
     ZoMirelApp& app = finestra(std::move(opzioni));
     app.btn_dir->click();
     EXPECT_EQ(app._mode, "dir");
-    EXPECT_EQ(app._sel_dir, albero.radice());
-    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.radice());
+    EXPECT_EQ(app._sel_dir, albero.percorso());
+    EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.percorso());
 }
 
 TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
-    Albero albero;
+    CartellaTemporanea albero;
     const auto prima = albero.file("a.p7m");
     ZoMirelApp& app = finestra();  // its pickers answer "cancelled"
     app._set_files({prima});
@@ -284,12 +284,12 @@ TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
 class Pulisci : public ConFinestra {};
 
 TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
-    Albero albero;
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const std::size_t righe_iniziali = messaggi_del_log().size();
     EXPECT_FALSE(app.btn_clear->isEnabled());
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_TRUE(app.btn_clear->isEnabled());
     EXPECT_TRUE(app.btn_go->isEnabled());
     EXPECT_EQ(app.lbl_preview->text(), IN_ATTESA);
@@ -320,7 +320,7 @@ TEST_F(Pulisci, AHeldResultAloneIsSomethingToClear) {
 }
 
 TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
-    Albero albero;
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._clear_status();
@@ -348,7 +348,7 @@ TEST(TestoAnalisi, CountsInBothLanguagesAndTheEmptyCase) {
 class Analisi : public ConFinestra {};
 
 TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("a.p7m");
     albero.file("sotto/b.pdf.p7m.p7m");
     albero.file("sotto/c.tsd");
@@ -358,7 +358,7 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     albero.file("ZoMirel_Estratti/gia.p7m");
     ZoMirelApp& app = finestra();
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_EQ(app.lbl_preview->text(), IN_ATTESA);
     EXPECT_TRUE(attendi([&] {
         return app.lbl_preview->text() == QStringLiteral("Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 1");
@@ -366,15 +366,15 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
 }
 
 TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
-    Albero albero;
+    CartellaTemporanea albero;
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_TRUE(attendi([&] { return app.lbl_preview->text() == QStringLiteral("nessun file riconosciuto"); }));
 }
 
 TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {
-    Albero albero;
+    CartellaTemporanea albero;
     for (int i = 0; i < 400; ++i) {
         albero.file("A/f" + std::to_string(i) + ".p7m");
     }
@@ -419,12 +419,12 @@ TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
 }
 
 TEST_F(Analisi, ClearingWhileACountRunsKeepsTheLabelEmpty) {
-    Albero albero;
+    CartellaTemporanea albero;
     for (int i = 0; i < 200; ++i) {
         albero.file("f" + std::to_string(i) + ".p7m");
     }
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._pulisci();
     QTest::qWait(300);
     EXPECT_TRUE(app.lbl_preview->text().isEmpty());

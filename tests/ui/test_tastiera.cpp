@@ -79,7 +79,7 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
 }
 
 TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     ZoMirelApp& app = attiva(finestra());
     const std::vector<QWidget*> senza_selezione{
         app.btn_file, app.btn_dir, app.seg_lang->segmento(0), app.seg_lang->segmento(1),
@@ -88,7 +88,7 @@ TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     };
     EXPECT_EQ(giro_di_tab(app.btn_file), senza_selezione);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     const std::vector<QWidget*> giro = giro_di_tab(app.btn_file);
     ASSERT_GE(giro.size(), 6u);
     const std::vector<QWidget*> inizio(giro.begin(), giro.begin() + 5);
@@ -104,14 +104,14 @@ TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
 }
 
 TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
-    const Albero albero;
+    const CartellaTemporanea albero;
     albero.file("nota.txt");
     ZoMirelApp& app = attiva(finestra());
     QTest::keyClick(&app, Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto"), 0);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._color_btns.at(3)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(attendi([&] { return quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto") == 1; }));
