@@ -76,7 +76,15 @@ TEST(MappaturaDeathTest, AltriSegnaliSigbusRestanoFatali) {
     ASSERT_TRUE(sorgente.ok());
     const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
     ASSERT_TRUE(contenuto.ok());
-    EXPECT_DEATH(::raise(SIGBUS), "");
+    // The death test's child runs this test again from its start, and the
+    // signal skips every destructor: the child removes its folder itself
+    // (the mapping outlives the file).
+    EXPECT_DEATH(
+        {
+            std::filesystem::remove_all(t.percorso());
+            ::raise(SIGBUS);
+        },
+        "");
 }
 
 }  // namespace
