@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(Altezze, ACancelledRunAtTheStartSizeLeavesTheButtonsWhole) {
+TEST_F(Altezze, UnaCorsaAnnullataAllaDimensioneInizialeLasciaIBottoniInteri) {
     const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(580, 760);
@@ -64,7 +64,7 @@ TEST_F(Altezze, ACancelledRunAtTheStartSizeLeavesTheButtonsWhole) {
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, APathOfThreeLinesShowsAllOfThem) {
+TEST_F(Altezze, UnPercorsoDiTreRigheLeMostraTutte) {
     const CartellaTemporanea albero;
     const std::filesystem::path profonda = albero.cartella(std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
                                                            std::string(60, 'c') + "/" + std::string(30, 'd'));
@@ -76,7 +76,7 @@ TEST_F(Altezze, APathOfThreeLinesShowsAllOfThem) {
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, AtTheMinimumSizeTheWindowGrowsRatherThanCrushTheCard) {
+TEST_F(Altezze, AllaDimensioneMinimaLaFinestraCresceInveceDiSchiacciareLaScheda) {
     const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(540, 700);
@@ -87,7 +87,7 @@ TEST_F(Altezze, AtTheMinimumSizeTheWindowGrowsRatherThanCrushTheCard) {
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, ALongErrorMessageWrapsWithinTheCardAndIsReadWhole) {
+TEST_F(Altezze, UnLungoMessaggioDErroreVaACapoNellaSchedaESiLeggeIntero) {
     const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(580, 760);

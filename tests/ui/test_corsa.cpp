@@ -159,7 +159,7 @@ struct CasoAlbero {
     bool fattura_copiata;    // the plain invoice is among the rows
 };
 
-TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
+TEST_F(Corsa, EstraeLAlberoEMostraAvanzamentoRisultatoDocumentiEReport) {
     const CasoAlbero casi[] = {
         {true, "\u2026 e altri 2 documenti (Apri estratti)", true},
         {false, "\u2026 e altri 1 documenti (Apri estratti)", false},
@@ -282,7 +282,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
 
 // The page is made on a thread of its own, so the window answers meanwhile;
 // the row's button shows that it is busy until then.
-TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
+TEST_F(Corsa, IlBottoneAnteprimaRendeLaFatturaELaPassaAlBrowser) {
     CartellaTemporanea albero;
     albero.file("IT01_FPR01.xml", FATTURA);
     scrivi_preferenze(R"({"eula_accepted": true})");
@@ -310,7 +310,7 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
-TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
+TEST_F(Corsa, UnReportPdfCheNonSiScriveLasciaIlPostoAlReportDiTesto) {
     CartellaTemporanea albero;
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
@@ -339,7 +339,7 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
               1);
 }
 
-TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
+TEST_F(Corsa, UnaCartellaVuotaDaConteggiAZeroENessunElenco) {
     CartellaTemporanea albero;
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
@@ -357,7 +357,7 @@ TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
 // each document row a mark before its name, with the answers as its tooltip
 // and accessible description, and the label a line for the altered ones;
 // without it (the default), none of this.
-TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
+TEST_F(Corsa, ISegniDIntegritaSonoSulleRigheGiuste) {
     const Byte documento = bytes("documento firmato");
     const auto testo_di = [](const Byte& der) { return std::string(der.begin(), der.end()); };
     const std::string alterato = testo_di(firma_alterata(documento));
@@ -451,7 +451,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
 
 // ---- the summary label of any result ----
 
-TEST_F(Corsa, SummaryLabelTextAndColour) {
+TEST_F(Corsa, TestoEColoreDelRiepilogo) {
     struct Caso {
         const char* lang;
         bool annullato;
@@ -485,7 +485,7 @@ TEST_F(Corsa, SummaryLabelTextAndColour) {
 
 // ---- cancelling ----
 
-TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
+TEST_F(Corsa, AnnullarePrimaDelPrimoFileFinisceSenzaRigheESenzaAzioniFinali) {
     CartellaTemporanea albero;
     // Listed before the flag is first tested: long enough for the cancel to come first.
     for (int i = 0; i < 2000; ++i) albero.file("c" + std::to_string(i % 40) + "/d" + std::to_string(i) + ".p7m", "x");
@@ -508,7 +508,7 @@ TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione OK: estratti=0 copiati=0 errori=0 annullato=True"), 1);
 }
 
-TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
+TEST_F(Corsa, AnnullareDuranteUnFileFinisceQuelFileENonNeIniziaAltri) {
     constexpr std::uint64_t DIMENSIONE = 64u << 20;
     CartellaTemporanea albero;
     const sfs::path primo = albero.file("primo.txt.p7m", busta_piccola());
@@ -541,7 +541,7 @@ TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
 
 // ---- the output folder ----
 
-TEST_F(Corsa, OutputFolderFollowsOutMode) {
+TEST_F(Corsa, LaCartellaDiUscitaSegueLaModalitaDiUscita) {
     struct Caso {
         const char* nome;
         const char* out_mode;
@@ -612,7 +612,7 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
 
 // ---- a batch that fails as a whole ----
 
-TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
+TEST_F(Corsa, UnaRadiceDiUscitaCheNonSiCreaMostraLErroreESblocca) {
     CartellaTemporanea albero;
     albero.file("sorgente/a.txt.p7m", busta_piccola());
     const sfs::path sotto_un_file = albero.file("un_file") / "uscita";
@@ -655,7 +655,7 @@ TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
 
 // ---- finishing actions and re-rendering ----
 
-TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
+TEST_F(Corsa, LeImpostazioniCambiateDuranteLaCorsaDecidonoLeAzioniFinali) {
     CartellaTemporanea albero;
     scrivi_busta_grande(albero / "grande.bin.p7m", 64u << 20);
     scrivi_preferenze(R"({"eula_accepted": true, "suono": true, "notifica": true, "apri_auto": false})");
@@ -678,7 +678,7 @@ TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
     EXPECT_EQ(aperti(), std::vector<sfs::path>{app._result->percorso_uscita});
 }
 
-TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
+TEST_F(Corsa, LinguaEAccentoRicostruisconoLaVistaDelRisultato) {
     CartellaTemporanea albero;
     albero.file("fattura.xml", FATTURA);
     albero.file("a.txt.p7m", busta_piccola());
@@ -717,7 +717,7 @@ void righe_intere(ZoMirelApp& app) {
     }
 }
 
-TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
+TEST_F(Corsa, UnElencoRicostruitoTieneLeRigheInteroEScorre) {
     CartellaTemporanea albero;
     for (int i = 0; i < 8; ++i) {
         albero.file("nota" + std::to_string(i) + ".txt");
@@ -736,7 +736,7 @@ TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
 
 // ---- closing during a run ----
 
-TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
+TEST_F(Corsa, ChiudereDuranteUnaCorsaAttendeIlDocumentoInScrittura) {
     constexpr std::uint64_t DIMENSIONE = 300u << 20;
     CartellaTemporanea albero;
     const sfs::path grande = albero / "grande.bin.p7m";
@@ -785,7 +785,7 @@ int piu_scuro(const QImage& immagine) {
     return minima;
 }
 
-TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
+TEST_F(Corsa, IComandiDiSceltaBloccatiSembranoDisattiviEPoiTornanoComeErano) {
     const CartellaTemporanea albero;
     scrivi_preferenze(R"({"recenti": ["/tmp"]})");
     ZoMirelApp& app = finestra();
@@ -816,7 +816,7 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
 namespace zomirel::prova {
 namespace {
 
-TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
+TEST_F(Corsa, OgniBottoneDelRisultatoLasciaSpazioAttornoAlTestoInEntrambeLeLingue) {
     ZoMirelApp& app = finestra();
     for (const char* lingua : {"IT", "EN"}) {
         app._on_lang(lingua);
@@ -830,7 +830,7 @@ TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
     }
 }
 
-TEST_F(Corsa, TheDocumentsListScrollsWithAThinRoundedBarWithoutArrows) {
+TEST_F(Corsa, LElencoDeiDocumentiScorreConUnaBarraSottileArrotondataSenzaFrecce) {
     RisultatoEstrazione risultato;
     for (int i = 0; i < 40; ++i) {
         RigaRisultato riga;

@@ -49,7 +49,7 @@ protected:
     QWidget* padre_picker = nullptr;
 };
 
-TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
+TEST_F(Impostazioni, SenzaChiaviSalvateSiVedonoIPredefiniti) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
@@ -66,7 +66,7 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     EXPECT_EQ(preferenze_salvate(), nullptr);  // opening saves nothing
 }
 
-TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
+TEST_F(Impostazioni, IValoriSalvatiSiVedonoEUnaModalitaSconosciutaNonNeSceglieNessuna) {
     const std::pair<const char*, std::vector<std::string>> casi[] = {
         {R"({"out_mode": "fissa", "out_dir": "/dati/estratti"})", {"fissa"}},
         {R"({"out_mode": "chiedi"})", {"chiedi"}},
@@ -90,7 +90,7 @@ TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
     EXPECT_TRUE(dialogo->interruttori.at("verifica_integrita")->isChecked());
 }
 
-TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
+TEST_F(Impostazioni, OgniInterruttoreSalvaSubitoIlSuoStato) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     for (const std::string& chiave : INTERRUTTORI) {
@@ -103,7 +103,7 @@ TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
     }
 }
 
-TEST_F(Impostazioni, EveryRadioButtonSavesItsModeAtOnce) {
+TEST_F(Impostazioni, OgniBottoneDiSceltaSalvaSubitoLaSuaModalita) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     for (const std::string& modo : {"chiedi", "fissa", "accanto"}) {
@@ -113,7 +113,7 @@ TEST_F(Impostazioni, EveryRadioButtonSavesItsModeAtOnce) {
     }
 }
 
-TEST_F(Impostazioni, BrowsingSavesTheFolderAndSelectsFissa) {
+TEST_F(Impostazioni, SfogliareSalvaLaCartellaEScegliFissa) {
     scrivi_preferenze(R"({"out_mode": "chiedi"})");
     DialogoImpostazioni* dialogo = apri(QStringLiteral("/dati/estratti"));
     ASSERT_NE(dialogo, nullptr);
@@ -133,7 +133,7 @@ TEST_F(Impostazioni, BrowsingSavesTheFolderAndSelectsFissa) {
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("/dati/estratti"));
 }
 
-TEST_F(Impostazioni, ACancelledPickerChangesNothing) {
+TEST_F(Impostazioni, UnSelettoreAnnullatoNonCambiaNiente) {
     const char* salvate = R"({"out_mode": "chiedi", "out_dir": "/prima"})";
     scrivi_preferenze(salvate);
     DialogoImpostazioni* dialogo = apri();
@@ -162,7 +162,7 @@ std::vector<std::string> testi(DialogoImpostazioni* dialogo) {
     return tutti;
 }
 
-TEST_F(Impostazioni, TextsInBothLanguagesAndTheCloseButtonsClose) {
+TEST_F(Impostazioni, TestiInEntrambeLeLingueEIBottoniDiChiusuraChiudono) {
     for (const std::string lang : {"it", "en"}) {
         scrivi_preferenze(R"({"lang": ")" + lang + R"("})");
         DialogoImpostazioni* dialogo = apri();

@@ -21,7 +21,7 @@ struct CasoPrecarica {
     std::string scelto;                  // "@file" or "@cartella", when something is selected
 };
 
-TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
+TEST_F(Precarica, SiSceglieIlPrimoArgomentoCheNonIniziaColTrattino) {
     const CartellaTemporanea albero;
     const std::filesystem::path file = albero.file("contratto.pdf.p7m");
     const std::filesystem::path cartella = albero.cartella("pratiche");
@@ -61,7 +61,7 @@ TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
     }
 }
 
-TEST_F(Precarica, WithImmediateExtractionTheRunStartsIntoTheDefaultFolder) {
+TEST_F(Precarica, ConLEstrazioneImmediataLaCorsaPartePerLaCartellaPredefinita) {
     const CartellaTemporanea albero;
     const std::filesystem::path cartella = albero.cartella("pratiche");
     albero.file("pratiche/nota.txt");

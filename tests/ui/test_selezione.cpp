@@ -87,7 +87,7 @@ struct CasoRilascio {
     const char* etichetta;                // "" for the path itself
 };
 
-TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
+TEST_F(Rilascio, PrendeLaPrimaCartellaOOgniFileNellOrdineDelRilascio) {
     const CasoRilascio casi[] = {
         {"folder with files", {"uno.p7m", "A", "due.p7m", "B"}, "dir", {"A"}, ""},
         {"two folders", {"B", "A"}, "dir", {"B"}, ""},
@@ -137,7 +137,7 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
     }
 }
 
-TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
+TEST_F(Rilascio, NienteCheEsistaLasciaLaSceltaPrecedente) {
     CartellaTemporanea albero;
     const auto prima = albero.file("prima.p7m");
     ZoMirelApp& app = finestra();
@@ -150,7 +150,7 @@ TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
     EXPECT_EQ(percorso_di(app.lbl_path->text()), prima);
 }
 
-TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
+TEST_F(Rilascio, SiRispondeComeCopiaCosiLOrigineTieneISuoiFile) {
     CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
@@ -160,7 +160,7 @@ TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
     EXPECT_EQ(esito.azione_rilascio, Qt::CopyAction);
 }
 
-TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
+TEST_F(Rilascio, UnTrascinamentoIlluminaLaZonaFinCheNonEsce) {
     CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
@@ -176,7 +176,7 @@ TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
     EXPECT_FALSE(app._mode.has_value());
 }
 
-TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
+TEST_F(Rilascio, LaZonaIlluminataTieneLAccentoCorrenteSuiConteggi) {
     CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._set_accent(3);
@@ -188,7 +188,7 @@ TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
     EXPECT_EQ(colore_testo(app.lbl_preview), colore(ACCENT_PALETTE[3].colore));
 }
 
-TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
+TEST_F(Rilascio, CioCheNonSonoFileNonSiPrende) {
     ZoMirelApp& app = finestra();
     QMimeData testo_trascinato;
     testo_trascinato.setText(QStringLiteral("/tmp"));
@@ -198,7 +198,7 @@ TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
     EXPECT_FALSE(app._mode.has_value());
 }
 
-TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
+TEST_F(Rilascio, DuranteUnaCorsaLaZonaSiIlluminaMaLaSceltaResta) {
     CartellaTemporanea albero;
     const auto prima = albero.cartella("prima");
     ZoMirelApp& app = finestra();
@@ -219,7 +219,7 @@ TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
 
 class Scelte : public ConFinestra {};
 
-TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
+TEST_F(Scelte, IlSelettoreDiFileScegliCioCheRestituisceNelSuoOrdine) {
     CartellaTemporanea albero;
     const Percorsi scelti{albero.file("d.p7m"), albero.file("a.tsd"), albero.file("c.xml"), albero.file("b.txt")};
     QString titolo;
@@ -257,7 +257,7 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
     }));
 }
 
-TEST_F(Scelte, TheFolderPickerSelectsItsFolder) {
+TEST_F(Scelte, IlSelettoreDiCartellaScegliLaSuaCartella) {
     CartellaTemporanea albero;
     OpzioniFinestra opzioni = opzioni_di_prova();
     opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.percorso()); };
@@ -268,7 +268,7 @@ TEST_F(Scelte, TheFolderPickerSelectsItsFolder) {
     EXPECT_EQ(percorso_di(app.lbl_path->text()), albero.percorso());
 }
 
-TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
+TEST_F(Scelte, ISelettoriAnnullatiLascianoLaSceltaComEra) {
     CartellaTemporanea albero;
     const auto prima = albero.file("a.p7m");
     ZoMirelApp& app = finestra();  // its pickers answer "cancelled"
@@ -283,7 +283,7 @@ TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
 
 class Pulisci : public ConFinestra {};
 
-TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
+TEST_F(Pulisci, PulisciSvuotaLaSceltaERegistraUnaVolta) {
     CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const std::size_t righe_iniziali = messaggi_del_log().size();
@@ -312,14 +312,14 @@ TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
     EXPECT_EQ(messaggi.size(), righe_iniziali + 1);  // selecting logged nothing
 }
 
-TEST_F(Pulisci, AHeldResultAloneIsSomethingToClear) {
+TEST_F(Pulisci, AncheSoloUnRisultatoMostratoEQualcosaDaPulire) {
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._aggiorna_pulisci();
     EXPECT_TRUE(app.btn_clear->isEnabled());
 }
 
-TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
+TEST_F(Pulisci, UnaNuovaSceltaRiportaLaSchedaDiStatoAInAttesa) {
     CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
@@ -336,7 +336,7 @@ TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
 
 // ---- analysis ----
 
-TEST(TestoAnalisi, CountsInBothLanguagesAndTheEmptyCase) {
+TEST(TestoAnalisi, ConteggiInEntrambeLeLingueEIlCasoVuoto) {
     const ConteggioTipi tre_uno_zero{.firmati = 3, .fatture = 1, .altri = 0, .totale = 4};
     const ConteggioTipi nulla{};
     EXPECT_EQ(testo_analisi("it", tre_uno_zero), "Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 0");
@@ -347,7 +347,7 @@ TEST(TestoAnalisi, CountsInBothLanguagesAndTheEmptyCase) {
 
 class Analisi : public ConFinestra {};
 
-TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
+TEST_F(Analisi, UnaCartellaSiContaSenzaLaCartellaDiUscita) {
     CartellaTemporanea albero;
     albero.file("a.p7m");
     albero.file("sotto/b.pdf.p7m.p7m");
@@ -365,7 +365,7 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     }));
 }
 
-TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
+TEST_F(Analisi, SoloFileDiUscitaVuolDireNienteDiRiconosciuto) {
     CartellaTemporanea albero;
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
@@ -373,7 +373,7 @@ TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
     EXPECT_TRUE(attendi([&] { return app.lbl_preview->text() == QStringLiteral("nessun file riconosciuto"); }));
 }
 
-TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {
+TEST_F(Analisi, VinceLUltimaSceltaQualunqueRispostaArriviPerUltima) {
     CartellaTemporanea albero;
     for (int i = 0; i < 400; ++i) {
         albero.file("A/f" + std::to_string(i) + ".p7m");
@@ -397,7 +397,7 @@ struct CasoRisposta {
     bool mostrata;
 };
 
-TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
+TEST_F(Analisi, UnaRispostaSiMostraSoloPerLaSceltaAncoraCorrente) {
     const std::filesystem::path a = "/tmp/a.p7m", b = "/tmp/b.p7m", cartella = "/tmp";
     const ConteggioTipi conteggio{.firmati = 2, .totale = 2};
     const CasoRisposta casi[] = {
@@ -418,7 +418,7 @@ TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
     EXPECT_TRUE(app.lbl_preview->text().isEmpty());
 }
 
-TEST_F(Analisi, ClearingWhileACountRunsKeepsTheLabelEmpty) {
+TEST_F(Analisi, PulireMentreUnConteggioCorreLasciaVuotaLEtichetta) {
     CartellaTemporanea albero;
     for (int i = 0; i < 200; ++i) {
         albero.file("f" + std::to_string(i) + ".p7m");
@@ -444,7 +444,7 @@ protected:
     }
 };
 
-TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
+TEST_F(ZonaDiRilascio, LoSfondoCopreLaZonaFisicaAlDoppioDellaRisoluzione) {
     ZoMirelApp& app = finestra_a_150();
     app.dz->resize(200, 80);  // 300 x 120 physical pixels
     app._aggiorna_dz(true);
@@ -456,7 +456,7 @@ TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
     EXPECT_EQ(bordo_accento(app), colore(app._accent));
 }
 
-TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
+TEST_F(ZonaDiRilascio, UnaZonaSottoIQuarantaPixelTieneLaSuaImmagine) {
     ZoMirelApp& app = finestra_a_150();
     const qint64 prima = app._dz_bg_img.raster.cacheKey();
     app.dz->resize(26, 80);  // 39 physical pixels wide
@@ -465,7 +465,7 @@ TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
     EXPECT_TRUE(app._dz_hl);  // the flag is kept for the next redraw
 }
 
-TEST_F(ZonaDiRilascio, ABurstOfResizesRedrawsOnceAfterThePause) {
+TEST_F(ZonaDiRilascio, UnaRafficaDiRidimensionamentiRidisegnaUnaVoltaDopoLaPausa) {
     ZoMirelApp& app = finestra_a_150();
     const qint64 prima = app._dz_bg_img.raster.cacheKey();
     for (int larghezza : {300, 310, 320}) {

@@ -45,7 +45,7 @@ std::vector<QWidget*> giro_di_tab(QWidget* primo) {
     return giro;
 }
 
-TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
+TEST_F(Tastiera, IComandiASimboloHannoNomeNellaLinguaCorrente) {
     ZoMirelApp& app = finestra();
     app._show_update("1.7.0", std::nullopt);
     struct Atteso {
@@ -78,7 +78,7 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
     }
 }
 
-TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
+TEST_F(Tastiera, TabVaDallAltoInBassoPerLaLinguaEICollegamentiInBasso) {
     const CartellaTemporanea albero;
     ZoMirelApp& app = attiva(finestra());
     const std::vector<QWidget*> senza_selezione{
@@ -95,7 +95,7 @@ TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     EXPECT_EQ(inizio, (std::vector<QWidget*>{app.btn_file, app.btn_dir, app.btn_clear, app.btn_rec, app.btn_go}));
 }
 
-TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
+TEST_F(Tastiera, UnCollegamentoInBassoSiApreConSpazioMentreInvioRestaIlTastoDiAvvio) {
     ZoMirelApp& app = attiva(finestra());
     app.lbl_brand->setFocus(Qt::TabFocusReason);
     QTest::keyClick(app.lbl_brand, Qt::Key_Space);
@@ -103,7 +103,7 @@ TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
     EXPECT_EQ(scrivania_finta.indirizzi, std::vector<std::string>{std::string(SITE_URL)});
 }
 
-TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
+TEST_F(Tastiera, InvioAvviaLEstrazioneSoloSeIlBottoneDiAvvioEAttivo) {
     const CartellaTemporanea albero;
     albero.file("nota.txt");
     ZoMirelApp& app = attiva(finestra());
@@ -119,7 +119,7 @@ TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
     EXPECT_EQ(app._accent_idx, 0);
 }
 
-TEST_F(Tastiera, TheFocusRingShowsOnlyAfterKeyboardMovesInTheAccentAlongTheRoundedCorners) {
+TEST_F(Tastiera, LAnelloDelFuocoSiVedeSoloDopoMosseDaTastieraNellAccentoLungoGliAngoliArrotondati) {
     ZoMirelApp& app = attiva(finestra());
     // A click: whatever earlier tests typed, the window is in mouse mode.
     QTest::mouseClick(app.lbl_step, Qt::LeftButton);
