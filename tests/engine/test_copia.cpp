@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/file_sistema.h"
+#include "engine/utf8_percorsi.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
 
@@ -78,7 +79,7 @@ TEST(Copia, UnaSorgentePiuCortaDelPrevistoEUnFileCambiato) {
         ASSERT_TRUE(uscita.ok()) << uscita.errore();
         const fs::Fallimento f = uscita.valore().copia_da(origine, inizio, 100000);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->messaggio, "Lettura non riuscita: " + (t / "sorgente").native() +
+        EXPECT_EQ(f->messaggio, "Lettura non riuscita: " + testo_percorso(t / "sorgente") +
                                     ": il file è cambiato durante la lettura");
     }
 }

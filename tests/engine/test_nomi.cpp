@@ -7,6 +7,7 @@
 
 #include "engine/file_sistema.h"
 #include "engine/nomi.h"
+#include "engine/utf8_percorsi.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
 
@@ -234,7 +235,7 @@ TEST(Nomi, CreazioneInCartellaToltaDaErrore) {
     std::filesystem::remove(t / "tolta");
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(tolta, "a.pdf");
     ASSERT_FALSE(uscita.ok());
-    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + (t / "tolta/a.pdf").native() +
+    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + testo_percorso(t / "tolta/a.pdf") +
                                    ": file o cartella inesistente");
 }
 
