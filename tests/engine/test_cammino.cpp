@@ -19,7 +19,7 @@ using prova::CartellaTemporanea;
 
 std::vector<std::string> relativi(const std::vector<sfs::path>& elenco, const sfs::path& radice) {
     std::vector<std::string> rel;
-    for (const sfs::path& p : elenco) rel.push_back(testo_percorso(p.lexically_relative(radice)));
+    for (const sfs::path& p : elenco) rel.push_back(prova::generico(testo_percorso(p.lexically_relative(radice))));
     return rel;
 }
 

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "engine/estrazione.h"
 #include "engine/file_sistema.h"
+#include "engine/nomi.h"
 #include "engine/utf8_percorsi.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
@@ -42,7 +44,7 @@ RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
 
 std::map<std::string, RigaRisultato> per_rel(const RisultatoEstrazione& r) {
     std::map<std::string, RigaRisultato> righe;
-    for (const RigaRisultato& riga : r.righe) righe.emplace(riga.rel, riga);
+    for (const RigaRisultato& riga : r.righe) righe.emplace(prova::generico(riga.rel), riga);
     return righe;
 }
 
@@ -72,7 +74,8 @@ TEST(Estrazione, CartellaConCopiaRispecchiaLAlbero) {
     EXPECT_EQ(prova::leggi(uscita / "sub/c.xml"), "<c/>");
 
     ASSERT_EQ(r.righe.size(), 3u);
-    EXPECT_EQ(r.righe.back().rel, "sub/c.xml.p7m") << "i file della cartella vengono prima delle sottocartelle";
+    EXPECT_EQ(prova::generico(r.righe.back().rel), "sub/c.xml.p7m")
+        << "i file della cartella vengono prima delle sottocartelle";
     auto righe = per_rel(r);
     EXPECT_EQ(righe["a.pdf.p7m"].stato, Stato::ESTRATTO);
     EXPECT_EQ(righe["a.pdf.p7m"].out_path, testo_percorso(uscita / "a.pdf"));
@@ -81,7 +84,7 @@ TEST(Estrazione, CartellaConCopiaRispecchiaLAlbero) {
     EXPECT_EQ(righe["b.txt"].stato, Stato::COPIATO);
     EXPECT_EQ(righe["b.txt"].out_path, testo_percorso(uscita / "b.txt"));
     EXPECT_TRUE(righe["b.txt"].firme.empty());
-    EXPECT_EQ(righe["sub/c.xml.p7m"].out_path, testo_percorso(uscita / "sub/c.xml"));
+    EXPECT_EQ(righe["sub/c.xml.p7m"].out_path, testo_percorso(t / "ZoMirel_Estratti/sub/c.xml"));
     EXPECT_EQ((std::array{r.estratti, r.copiati, r.saltati, r.errori, r.totale}),
               (std::array<std::size_t, 5>{2, 1, 0, 0, 3}));
     EXPECT_FALSE(r.annullato);
@@ -247,12 +250,12 @@ TEST(Estrazione, CartelleDiUscitaEscluseDallIngresso) {
         EXPECT_EQ(r.totale, c.totale);
         EXPECT_EQ(r.errori, 0u);
         std::string uscita_attesa = testo_percorso((t / c.uscita_attesa).lexically_normal());
-        if (uscita_attesa.ends_with('/')) uscita_attesa.pop_back();
+        if (uscita_attesa.ends_with(SEPARATORE)) uscita_attesa.pop_back();
         EXPECT_EQ(r.percorso_uscita, uscita_attesa);
         EXPECT_TRUE(sfs::is_directory(r.percorso_uscita));
         if (c.totale == 3) {
             std::vector<std::string> rel;
-            for (const RigaRisultato& riga : r.righe) rel.push_back(riga.rel);
+            for (const RigaRisultato& riga : r.righe) rel.push_back(prova::generico(riga.rel));
             std::sort(rel.begin(), rel.end());
             EXPECT_EQ(rel, (std::vector<std::string>{"a.p7m", "risultati2/c.p7m", "sub/b.p7m"}));
         }
@@ -268,8 +271,8 @@ TEST(Estrazione, SelezioneInCartelleDiverse) {
         riuscito(elabora_files({testo_percorso(t / "a/x/1.p7m"), "", testo_percorso(t / "a/y/../y/./2.p7m")}));
     EXPECT_EQ(r.cartella_origine, testo_percorso(t / "a"));
     ASSERT_EQ(r.righe.size(), 2u);
-    EXPECT_EQ(r.righe[0].rel, "x/1.p7m");
-    EXPECT_EQ(r.righe[1].rel, "y/2.p7m");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "x/1.p7m");
+    EXPECT_EQ(prova::generico(r.righe[1].rel), "y/2.p7m");
     EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/x/1"), "uno");
     EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/y/2"), "due");
 }
@@ -280,7 +283,7 @@ TEST(Estrazione, StessoFileDueVolte) {
     const RisultatoEstrazione r = riuscito(elabora_files({t / "d/doc.pdf.p7m", t / "d/doc.pdf.p7m"}));
     EXPECT_EQ(r.cartella_origine, testo_percorso(t / "d"));
     ASSERT_EQ(r.righe.size(), 2u);
-    EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "doc.pdf.p7m");
     EXPECT_EQ(*r.righe[0].out_path, testo_percorso(t / "d/ZoMirel_Estratti/doc.pdf"));
     EXPECT_EQ(*r.righe[1].out_path, testo_percorso(t / "d/ZoMirel_Estratti/doc (1).pdf"));
 }
@@ -294,7 +297,7 @@ TEST(Estrazione, UnSoloFileEFileSingolo) {
         EXPECT_EQ(r.cartella_origine, testo_percorso(t / "d"));
         EXPECT_EQ(r.percorso_uscita, testo_percorso(t / "d/ZoMirel_Estratti"));
         ASSERT_EQ(r.righe.size(), 1u);
-        EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
+        EXPECT_EQ(prova::generico(r.righe[0].rel), "doc.pdf.p7m");
     }
 }
 
@@ -319,7 +322,7 @@ TEST(Estrazione, FileFuoriDallaRadiceRestaNellUscita) {
     sfs::create_directories(t / "radice");
     const RisultatoEstrazione r = riuscito(_elabora_lista(t / "radice", {t / "altrove/sub/f.pdf.p7m"}, {}));
     ASSERT_EQ(r.righe.size(), 1u);
-    EXPECT_EQ(r.righe[0].rel, "../altrove/sub/f.pdf.p7m");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "../altrove/sub/f.pdf.p7m");
     EXPECT_EQ(*r.righe[0].out_path, testo_percorso(t / "radice/ZoMirel_Estratti/f.pdf"));
     EXPECT_EQ(prova::file_sotto(t.percorso()),
               (std::vector<std::string>{"altrove/sub/f.pdf.p7m", "radice/ZoMirel_Estratti/f.pdf"}));
@@ -459,7 +462,7 @@ TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
 TEST(Estrazione, CartelleOltreLaLunghezzaDiUnPercorso) {
     CartellaTemporanea t;
     const std::string livello(200, 'd');
-    constexpr int LIVELLI = 25;  // about 5000 bytes of path
+    const int LIVELLI = static_cast<int>(prova::PERCORSO_MASSIMO / livello.size()) + 2;
     sfs::create_directories(t / "in");
     const Byte firmato_in_fondo = firmato("in fondo");
     const std::string rel = prova::crea_in_profondita(t / "in", livello, LIVELLI, "fondo.pdf.p7m",
@@ -468,14 +471,74 @@ TEST(Estrazione, CartelleOltreLaLunghezzaDiUnPercorso) {
 
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
     ASSERT_EQ(r.righe.size(), 1u);
-    EXPECT_EQ(r.righe[0].rel, rel + "fondo.pdf.p7m");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), rel + "fondo.pdf.p7m");
     EXPECT_EQ(r.righe[0].stato, Stato::ESTRATTO) << r.righe[0].dettaglio;
-    EXPECT_EQ(r.righe[0].out_path, testo_percorso(t / "in/ZoMirel_Estratti" / rel / "fondo.pdf"));
+    EXPECT_EQ(r.righe[0].out_path, testo_percorso(t / ("in/ZoMirel_Estratti/" + rel + "fondo.pdf")));
     const Esito<fs::Sorgente> scritto = fs::apri_sorgente(*r.righe[0].out_path);
     ASSERT_TRUE(scritto.ok()) << scritto.errore();
     EXPECT_EQ(scritto.valore().dimensione(), 8);
 
     prova::svuota_in_profondita(t.percorso());
+}
+
+// Names from other systems: letters past ASCII, names Windows keeps for
+// its devices or cuts at a trailing dot, two documents of one name (past
+// ASCII) and two whose names differ only in case, a path past 260
+// characters. Each document is written under the name the system keeps for
+// it, or a numbered one where that is taken; none overwrites another.
+TEST(Estrazione, NomiFuoriAsciiRiservatiELunghi) {
+    const std::string lunga = std::string(120, 'l') + "/" + std::string(120, 'm');
+    const bool windows = sfs::path::preferred_separator != '/';
+    const struct {
+        std::string sorgente;
+        std::string cartella;   // of the document, under the output root
+        std::string documento;  // as the envelope names it
+        bool conteso = false;   // another case's document has the same name here
+    } casi[] = {
+        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m", "cart\u00e8", "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml",
+         true},
+        {"CON.p7m", "", "CON"},
+        {"aux.pdf.p7m", "", "aux.pdf"},
+        {"nome..p7m", "", "nome."},
+        {"caso/Fattura.pdf.p7m", "caso", "Fattura.pdf", windows},
+        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m.p7m", "cart\u00e8",
+         "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml", true},
+        {"caso/FATTURA.PDF.p7m.p7m", "caso", "FATTURA.PDF", windows},
+        {lunga + "/documento.pdf.p7m", lunga, "documento.pdf"},
+    };
+    CartellaTemporanea t;
+    for (const auto& c : casi) {
+        prova::scrivi(prova::percorso_esteso(t / ("in/" + c.sorgente)), firmato(c.sorgente));
+    }
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    std::string descrizione;
+    for (const RigaRisultato& riga : r.righe) {
+        descrizione += riga.rel + ": " + riga.dettaglio + "\n";
+    }
+    EXPECT_EQ(r.estratti, std::size(casi)) << descrizione;
+    auto righe = per_rel(r);
+    std::set<std::string> scritti;
+    std::size_t contesi_col_proprio_nome = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sorgente);
+        const RigaRisultato& riga = righe[c.sorgente];
+        EXPECT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;
+        if (!riga.out_path) {
+            continue;
+        }
+        const sfs::path scritto = percorso_da_testo(*riga.out_path);
+        const std::string cartella = "in/ZoMirel_Estratti" + (c.cartella.empty() ? "" : "/" + c.cartella);
+        EXPECT_EQ(scritto.parent_path(), t / cartella);
+        EXPECT_EQ(prova::leggi(prova::percorso_esteso(scritto)), c.sorgente);
+        EXPECT_TRUE(scritti.insert(chiave_nome(*riga.out_path)).second) << "un altro documento ha lo stesso nome";
+        const std::string nome = testo_percorso(scritto.filename());
+        if (c.conteso) {
+            contesi_col_proprio_nome += nome == nome_di_sistema(c.documento);
+        } else {
+            EXPECT_EQ(nome, nome_di_sistema(c.documento));
+        }
+    }
+    EXPECT_EQ(contesi_col_proprio_nome, windows ? 2u : 1u) << "in ogni coppia uno solo tiene il nome";
 }
 
 TEST(Estrazione, CartellaDiUscitaNonCreabile) {
@@ -561,7 +624,7 @@ TEST(Estrazione, SorgentiNonCambiano) {
     for (const std::string& rel : prova::file_sotto(t / "in")) {
         byte_prima[rel] = prova::leggi_byte(t / "in" / rel);
         prova::imposta_tempi(t / "in" / rel, 1000000000'123456700, 1000000500'987654300);
-        stato_prima[rel] = prova::stato_file(t / "in" / rel);
+        stato_prima[rel] = prova::stato_file(t / "in" / rel, !prova::sotto_wine());
     }
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
     EXPECT_EQ(r.estratti, 3u);
@@ -569,7 +632,7 @@ TEST(Estrazione, SorgentiNonCambiano) {
     EXPECT_EQ(r.errori, 1u);
     for (const auto& [rel, stato] : stato_prima) {
         SCOPED_TRACE(rel);
-        EXPECT_EQ(prova::stato_file(t / "in" / rel), stato);
+        EXPECT_EQ(prova::stato_file(t / "in" / rel, !prova::sotto_wine()), stato);
         EXPECT_TRUE(prova::leggi_byte(t / "in" / rel) == byte_prima[rel]);
     }
 }
@@ -585,7 +648,10 @@ TEST(Estrazione, CopiaConPermessiTempiEAttributi) {
     const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
     ASSERT_EQ(r.copiati, 1u);
     const sfs::path copia = percorso_da_testo(*r.righe[0].out_path);
-    EXPECT_EQ(prova::tempi_file(copia), (std::pair{accesso, modifica}));
+    if (!prova::sotto_wine()) {
+        EXPECT_EQ(prova::tempi_file(copia).first, accesso);
+    }
+    EXPECT_EQ(prova::tempi_file(copia).second, modifica);
     EXPECT_EQ(prova::leggi(copia), "#!/bin/sh\n");
     // Set-user-ID is not carried to a copy owned by someone else.
     if (con_modo) {

@@ -10,6 +10,7 @@
 #include "engine/utf8_percorsi.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -174,6 +175,9 @@ TEST(Nomi, NomeLiberoSaltaOgniCosaEsistente) {
     EXPECT_EQ(_nome_libero(t.percorso(), "doc.pdf"), "doc.pdf");
     prova::scrivi(t / "doc.pdf", "x");
     std::filesystem::create_directory(t / "doc (1).pdf");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     std::filesystem::create_symlink(t / "manca", t / "doc (2).pdf");
     EXPECT_EQ(_nome_libero(t.percorso(), "doc.pdf"), "doc (3).pdf");
 }
@@ -183,6 +187,9 @@ TEST(Nomi, CreazioneEsclusivaNonScriveMaiSuCioCheEsiste) {
     prova::scrivi(t / "doc.pdf", "altrui");
     std::filesystem::create_directory(t / "doc (1).pdf");
     // A link of the next name must neither be followed nor replaced.
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     std::filesystem::create_symlink(t / "bersaglio", t / "doc (2).pdf");
 
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), "doc.pdf");
@@ -232,7 +239,12 @@ TEST(Nomi, CreazioneInCartellaToltaDaErrore) {
     CartellaTemporanea t;
     std::filesystem::create_directory(t / "tolta");
     const fs::Cartella tolta = cartella(t, "tolta");
-    std::filesystem::remove(t / "tolta");
+    std::error_code errore;
+    std::filesystem::remove(t / "tolta", errore);
+    if (std::filesystem::exists(t / "tolta") && std::filesystem::path::preferred_separator != '/') {
+        GTEST_SKIP() << "Windows non lascia togliere una cartella che il programma tiene aperta";
+    }
+    ASSERT_FALSE(errore) << errore.message();
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(tolta, "a.pdf");
     ASSERT_FALSE(uscita.ok());
     EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + testo_percorso(t / "tolta/a.pdf") +

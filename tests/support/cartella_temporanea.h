@@ -19,10 +19,13 @@ public:
     CartellaTemporanea& operator=(const CartellaTemporanea&) = delete;
 
     const std::filesystem::path& percorso() const { return percorso_; }
-    // A path inside the folder; `rel` as text is UTF-8 on every system.
-    std::filesystem::path operator/(const std::filesystem::path& rel) const { return percorso_ / rel; }
-    std::filesystem::path operator/(const std::string& rel) const { return percorso_ / percorso_da_testo(rel); }
-    std::filesystem::path operator/(const char* rel) const { return percorso_ / percorso_da_testo(rel); }
+    // A path inside the folder, with the system's separators as the program
+    // writes them; `rel` as text is UTF-8 on every system.
+    std::filesystem::path operator/(const std::filesystem::path& rel) const {
+        return (percorso_ / rel).make_preferred();
+    }
+    std::filesystem::path operator/(const std::string& rel) const { return *this / percorso_da_testo(rel); }
+    std::filesystem::path operator/(const char* rel) const { return *this / percorso_da_testo(rel); }
 
     // Creates the file `rel` (and its folders); returns its path.
     std::filesystem::path file(const std::string& rel, std::string_view contenuto = "x") const;

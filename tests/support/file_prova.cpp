@@ -36,6 +36,12 @@ void scrivi(const fs::path& file, const std::vector<std::uint8_t>& contenuto) {
     scrivi(file, std::string_view(reinterpret_cast<const char*>(contenuto.data()), contenuto.size()));
 }
 
+std::string generico(std::string_view testo) {
+    std::string risultato(testo);
+    std::replace(risultato.begin(), risultato.end(), SEPARATORE, '/');
+    return risultato;
+}
+
 std::vector<std::string> file_sotto(const fs::path& radice) {
     std::vector<std::string> file;
     for (const fs::directory_entry& voce : fs::recursive_directory_iterator(radice)) {

@@ -17,6 +17,10 @@ std::vector<std::uint8_t> leggi_byte(const std::filesystem::path& file);
 void scrivi(const std::filesystem::path& file, std::string_view contenuto);
 void scrivi(const std::filesystem::path& file, const std::vector<std::uint8_t>& contenuto);
 
+// `testo`, a relative path as the program writes it, with '/' for the
+// system's separator: the form the tests' expectations are written in.
+std::string generico(std::string_view testo);
+
 // Every file (not folder) under `radice` as a path relative to it, sorted.
 std::vector<std::string> file_sotto(const std::filesystem::path& radice);
 

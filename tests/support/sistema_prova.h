@@ -42,8 +42,14 @@ bool imposta_attributo(const std::filesystem::path& file, const std::string& nom
 std::string attributo(const std::filesystem::path& file, const std::string& nome);
 
 // What reading `file` could change about it, as one text: its mode or
-// attributes, its times, its size; "mancante" when it is not there.
-std::string stato_file(const std::filesystem::path& file);
+// attributes, its times (the access time only `con_accesso`), its size;
+// "mancante" when it is not there.
+std::string stato_file(const std::filesystem::path& file, bool con_accesso = true);
+
+// Whether the tests run under Wine, whose files are the host's: there a
+// read sets the access time whatever the handle asked, and a copy's access
+// time is the moment of its last write.
+bool sotto_wine();
 
 // Makes a FIFO named `percorso`; false where the file system has none
 // (Windows).
@@ -57,6 +63,11 @@ bool togli_permessi(const std::filesystem::path& percorso);
 // Whether a symbolic link can be made in `cartella` (Windows gives the
 // right to make one only to some users).
 bool collegamenti_possibili(const std::filesystem::path& cartella);
+
+// `percorso` in the form that the system's calls take whatever its length
+// and whatever names it holds (on Windows "\\?\C:\...", which also
+// reaches names such as "CON"); itself on Linux.
+std::filesystem::path percorso_esteso(const std::filesystem::path& percorso);
 
 // The longest path the system's calls take whole (PATH_MAX, MAX_PATH).
 extern const std::size_t PERCORSO_MASSIMO;

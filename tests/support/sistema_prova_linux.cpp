@@ -133,14 +133,18 @@ std::string attributo(const std::filesystem::path& file, const std::string& nome
     return n > 0 ? std::string(valore, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string stato_file(const std::filesystem::path& file) {
+bool sotto_wine() {
+    return false;
+}
+
+std::string stato_file(const std::filesystem::path& file, bool con_accesso) {
     struct stat st;
     if (::lstat(file.c_str(), &st) != 0) {
         return "mancante";
     }
     auto ns = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
-    return "modo " + std::to_string(st.st_mode) + " accesso " + ns(st.st_atim) + " modifica " + ns(st.st_mtim) +
-           " cambio " + ns(st.st_ctim) + " dimensione " + std::to_string(st.st_size);
+    return "modo " + std::to_string(st.st_mode) + (con_accesso ? " accesso " + ns(st.st_atim) : "") + " modifica " +
+           ns(st.st_mtim) + " cambio " + ns(st.st_ctim) + " dimensione " + std::to_string(st.st_size);
 }
 
 void solleva_sigbus() {
@@ -160,6 +164,10 @@ bool togli_permessi(const std::filesystem::path& percorso) {
         throw std::runtime_error("chmod non riuscito: " + percorso.native());
     }
     return true;
+}
+
+std::filesystem::path percorso_esteso(const std::filesystem::path& percorso) {
+    return percorso;
 }
 
 bool collegamenti_possibili(const std::filesystem::path&) {

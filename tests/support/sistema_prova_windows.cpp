@@ -38,11 +38,6 @@ std::string testo_filetime(const FILETIME& tempo) {
     return std::to_string((static_cast<std::uint64_t>(tempo.dwHighDateTime) << 32) | tempo.dwLowDateTime);
 }
 
-// The form of a path that the calls take past MAX_PATH characters.
-std::filesystem::path lungo(const std::filesystem::path& percorso) {
-    return L"\\\\?\\" + std::filesystem::absolute(percorso).make_preferred().wstring();
-}
-
 // One argument as the C run-time of the child splits its command line:
 // quoted, with the backslashes before a quote doubled.
 std::wstring tra_virgolette(const std::wstring& argomento) {
@@ -143,14 +138,19 @@ std::string attributo(const std::filesystem::path&, const std::string&) {
     return "";
 }
 
-std::string stato_file(const std::filesystem::path& file) {
+bool sotto_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string stato_file(const std::filesystem::path& file, bool con_accesso) {
     WIN32_FILE_ATTRIBUTE_DATA dati;
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &dati)) {
         return "mancante";
     }
     return "attributi " + std::to_string(dati.dwFileAttributes) + " creazione " +
-           testo_filetime(dati.ftCreationTime) + " accesso " + testo_filetime(dati.ftLastAccessTime) + " modifica " +
-           testo_filetime(dati.ftLastWriteTime) + " dimensione " +
+           testo_filetime(dati.ftCreationTime) + (con_accesso ? " accesso " + testo_filetime(dati.ftLastAccessTime) : "") +
+           " modifica " + testo_filetime(dati.ftLastWriteTime) + " dimensione " +
            std::to_string((static_cast<std::uint64_t>(dati.nFileSizeHigh) << 32) | dati.nFileSizeLow);
 }
 
@@ -166,6 +166,10 @@ bool togli_permessi(const std::filesystem::path&) {
     return false;
 }
 
+std::filesystem::path percorso_esteso(const std::filesystem::path& percorso) {
+    return L"\\\\?\\" + std::filesystem::absolute(percorso).make_preferred().wstring();
+}
+
 bool collegamenti_possibili(const std::filesystem::path& cartella) {
     std::error_code errore;
     std::filesystem::create_symlink(cartella / "bersaglio", cartella / "collegamento-di-prova", errore);
@@ -175,7 +179,7 @@ bool collegamenti_possibili(const std::filesystem::path& cartella) {
 
 std::string crea_in_profondita(const std::filesystem::path& cartella, const std::string& nome, int livelli,
                                const std::string& file, std::string_view contenuto) {
-    std::filesystem::path percorso = lungo(cartella);
+    std::filesystem::path percorso = percorso_esteso(cartella);
     std::string rel;
     for (int i = 0; i < livelli; ++i) {
         percorso /= percorso_da_testo(nome);
@@ -192,7 +196,7 @@ std::string crea_in_profondita(const std::filesystem::path& cartella, const std:
 
 void svuota_in_profondita(const std::filesystem::path& cartella) {
     std::error_code errore;
-    for (const auto& voce : std::filesystem::directory_iterator(lungo(cartella), errore)) {
+    for (const auto& voce : std::filesystem::directory_iterator(percorso_esteso(cartella), errore)) {
         std::filesystem::remove_all(voce.path(), errore);
     }
 }
