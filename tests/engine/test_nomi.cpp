@@ -169,12 +169,15 @@ TEST(Nomi, NomeFirmatoPerEstensioneMinuscola) {
     EXPECT_FALSE(e_nome_firmato("p7m"));
 }
 
-// A file, a folder and a dangling link all take a name.
+// A file (its name past ASCII too), a folder and a dangling link all take
+// a name.
 TEST(Nomi, NomeLiberoSaltaOgniCosaEsistente) {
     CartellaTemporanea t;
     EXPECT_EQ(_nome_libero(t.percorso(), "doc.pdf"), "doc.pdf");
     prova::scrivi(t / "doc.pdf", "x");
     std::filesystem::create_directory(t / "doc (1).pdf");
+    prova::scrivi(t / "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf", "x");
+    EXPECT_EQ(_nome_libero(t.percorso(), "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf"), "\u03a9\u03bc\u03ad\u03b3\u03b1 (1).pdf");
     if (!prova::collegamenti_possibili(t.percorso())) {
         GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
     }
