@@ -551,7 +551,10 @@ TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     o.progress_callback = [&](std::size_t, std::size_t, const std::string&) { chiamata = true; };
     const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
     ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + testo_percorso(t / "file/uscita") + ": non è una cartella");
+    // Linux names the folder asked for; Windows, which reports only that the
+    // path is not found, the file that stands where a folder should be.
+    const sfs::path nominato = sfs::path::preferred_separator == '/' ? t / "file/uscita" : t / "file";
+    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + testo_percorso(nominato) + ": non è una cartella");
     EXPECT_FALSE(chiamata);
 }
 
