@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "engine/estrazione.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/costanti.h"
+#include "engine/utf8_percorsi.h"
 #include "engine/file_sistema.h"
 
 namespace zomirel {
@@ -34,7 +35,7 @@ void visita_albero(const std::filesystem::path& radice,
         for (const fs::Voce& voce : voci.valore()) {
             switch (voce.tipo) {
                 case fs::TipoVoce::altro: per_file(unisci(testo_percorso(cartella), voce.nome)); break;
-                case fs::TipoVoce::cartella: sottocartelle.push_back(cartella / voce.nome); break;
+                case fs::TipoVoce::cartella: sottocartelle.push_back(cartella / percorso_da_testo(voce.nome)); break;
                 case fs::TipoVoce::collegamento_a_cartella: break;
             }
         }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/costanti.h"
+#include "engine/utf8_percorsi.h"
 
 namespace zomirel {
 
@@ -125,10 +126,10 @@ std::string _nome_cartella_numerato(const std::string& nome, unsigned long n) {
 
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto) {
     const std::string nome = nome_di_sistema(richiesto);
-    if (!esiste(dest_dir / nome)) return nome;
+    if (!esiste(dest_dir / percorso_da_testo(nome))) return nome;
     for (unsigned long n = 1;; ++n) {
         std::string candidato = _nome_numerato(nome, n);
-        if (!esiste(dest_dir / candidato)) return candidato;
+        if (!esiste(dest_dir / percorso_da_testo(candidato))) return candidato;
     }
 }
 

@@ -28,7 +28,7 @@ REGOLE=(
   "ui/widget/           ui/contenuti/ ui/aspetto/ ui/widget/ engine/ reports/ services/ qt"
   "ui/dialoghi/         ui/contenuti/ ui/aspetto/ ui/widget/ ui/dialoghi/ engine/ reports/ services/ qt"
   "ui/finestra/         ui/ engine/ reports/ services/ qt"
-  "bench/               bench/ tests/support/ tests/engine/albero_prova.h engine/ reports/ services/ ui/ qt"
+  "bench/               bench/ tests/support/ engine/ reports/ services/ ui/ qt"
   "tests/               tests/ engine/ reports/ services/ ui/ cli/ qt"
 )
 

@@ -1,15 +1,15 @@
 // The folder walk shared by the analysis and the batch, and the path rules.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "engine/cammino.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -19,7 +19,7 @@ using prova::CartellaTemporanea;
 
 std::vector<std::string> relativi(const std::vector<sfs::path>& elenco, const sfs::path& radice) {
     std::vector<std::string> rel;
-    for (const sfs::path& p : elenco) rel.push_back(p.lexically_relative(radice).native());
+    for (const sfs::path& p : elenco) rel.push_back(prova::generico(testo_percorso(p.lexically_relative(radice))));
     return rel;
 }
 
@@ -60,10 +60,12 @@ TEST(Cammino, CollegamentiNascostiEIllegibili) {
     prova::scrivi(t / "radice/vero.txt", "x");
     prova::scrivi(t / "radice/chiusa/dentro.txt", "x");
     prova::scrivi(t / "radice/chiusa/sotto/profondo.txt", "x");
+    if (!prova::collegamenti_possibili(t.percorso()) || !prova::togli_permessi(t / "radice/chiusa")) {
+        GTEST_SKIP() << "servono collegamenti simbolici e una cartella di modo 000, che questo sistema non dà";
+    }
     sfs::create_symlink(t / "fuori", t / "radice/al_fuori");
     sfs::create_symlink(t / "radice/vero.txt", t / "radice/al_file");
     sfs::create_symlink(t / "manca", t / "radice/pendente");
-    ::chmod((t / "radice/chiusa").c_str(), 0);
 
     prova::SenzaScavalcarePermessi senza_privilegi;
     std::vector<std::string> elenco = relativi(elenca_albero(t / "radice", niente), t / "radice");
@@ -113,10 +115,13 @@ TEST(Cammino, ComponenteCartellaDiUscita) {
 
 TEST(Cammino, PercorsoAssolutoSoloLessicale) {
     CartellaTemporanea t;
+    if (sfs::path::preferred_separator != '/' || !prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "i casi sono percorsi POSIX, con un collegamento simbolico";
+    }
     sfs::create_directories(t / "vera/interna");
     // "link/.." is the folder holding the link, not the target's parent.
     sfs::create_symlink(t / "vera/interna", t / "link");
-    const std::string base = t.percorso().native();
+    const std::string base = testo_percorso(t.percorso());
     const struct {
         std::string dato;
         std::string atteso;
@@ -130,12 +135,12 @@ TEST(Cammino, PercorsoAssolutoSoloLessicale) {
         {base + "/link/..", base},
         {base + "/link/x/", base + "/link/x"},
     };
-    for (const auto& c : casi) EXPECT_EQ(percorso_assoluto(c.dato).native(), c.atteso) << c.dato;
+    for (const auto& c : casi) EXPECT_EQ(testo_percorso(percorso_assoluto(c.dato)), c.atteso) << c.dato;
 
     const sfs::path prima = sfs::current_path();
     sfs::current_path(t / "link");
-    EXPECT_EQ(percorso_assoluto("x/../y/").native(), (sfs::current_path() / "y").native());
-    EXPECT_EQ(percorso_assoluto(".").native(), sfs::current_path().native());
+    EXPECT_EQ(testo_percorso(percorso_assoluto("x/../y/")), testo_percorso(sfs::current_path() / "y"));
+    EXPECT_EQ(testo_percorso(percorso_assoluto(".")), testo_percorso(sfs::current_path()));
     sfs::current_path(prima);
 }
 

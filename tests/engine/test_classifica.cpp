@@ -1,13 +1,13 @@
 // Kinds of file: signed by name, invoices by name and the first 4096 bytes.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
 #include "engine/classifica.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -57,7 +57,9 @@ TEST(Classifica, PerNomeEPrimiByte) {
 // A FIFO named like an invoice must not block the analysis; a folder is no invoice.
 TEST(Classifica, FifoNonBlocca) {
     CartellaTemporanea t;
-    ASSERT_EQ(::mkfifo((t / "tubo.xml").c_str(), 0600), 0);
+    if (!prova::crea_fifo(t / "tubo.xml")) {
+        GTEST_SKIP() << "questo sistema non ha FIFO nel file system";
+    }
     EXPECT_FALSE(e_fattura_elettronica(t / "tubo.xml"));
     sfs::create_directory(t / "cartella.xml");
     EXPECT_FALSE(e_fattura_elettronica(t / "cartella.xml"));
@@ -88,6 +90,9 @@ TEST(Classifica, CartellaSenzaUscitePredefinite) {
 TEST(Classifica, PercorsoUsatoComeScritto) {
     CartellaTemporanea t;
     prova::scrivi(t / "ZoMirel_Estratti/sub/x.p7m", "x");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     sfs::create_symlink(t / "ZoMirel_Estratti/sub", t / "scorciatoia");
     EXPECT_EQ(analizza_cartella(t / "ZoMirel_Estratti/sub").totale, 0u);
     EXPECT_EQ(analizza_cartella(t / "scorciatoia").firmati, 1u);

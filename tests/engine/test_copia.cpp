@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {
@@ -62,7 +64,7 @@ TEST(Copia, OgniTrattoDelFileArrivaIntero) {
         EXPECT_FALSE(uscita.valore().chiudi());
         Byte atteso = prima;
         atteso.insert(atteso.end(), sorgente.begin() + c.inizio, sorgente.begin() + c.inizio + c.lunghezza);
-        EXPECT_TRUE(prova::leggi(t / c.nome) == atteso);
+        EXPECT_TRUE(prova::leggi_byte(t / c.nome) == atteso);
     }
 }
 
@@ -77,7 +79,7 @@ TEST(Copia, UnaSorgentePiuCortaDelPrevistoEUnFileCambiato) {
         ASSERT_TRUE(uscita.ok()) << uscita.errore();
         const fs::Fallimento f = uscita.valore().copia_da(origine, inizio, 100000);
         ASSERT_TRUE(f);
-        EXPECT_EQ(f->messaggio, "Lettura non riuscita: " + (t / "sorgente").native() +
+        EXPECT_EQ(f->messaggio, "Lettura non riuscita: " + testo_percorso(t / "sorgente") +
                                     ": il file è cambiato durante la lettura");
     }
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,16 +15,12 @@
 #include "engine/busta.h"
 #include "engine/classifica.h"
 #include "engine/firme.h"
+#include "tests/support/file_prova.h"
 
 namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> leggi(const fs::path& percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string sha256(Span dati) {
     unsigned char impronta[EVP_MAX_MD_SIZE];
@@ -81,7 +76,7 @@ TEST_F(CorpusTest, OgniFileDaIlDocumentoOLErroreAttesi) {
             EXPECT_TRUE(e_fattura_elettronica(percorso));
             continue;
         }
-        const auto dati = leggi(percorso);
+        const auto dati = prova::leggi_byte(percorso);
         const Esito<Bytes> documento = estrai_contenuto(dati);
         if (atteso["error_kind"].is_null()) {
             ASSERT_TRUE(documento.ok()) << documento.errore();
@@ -102,7 +97,7 @@ TEST_F(CorpusTest, OgniFileElencaIFirmatariAttesi) {
     for (const auto& atteso : attesi_) {
         const std::string nome = atteso["path"];
         SCOPED_TRACE(nome);
-        const auto firme = estrai_info_firma(leggi(radice_ / nome));
+        const auto firme = estrai_info_firma(prova::leggi_byte(radice_ / nome));
         ASSERT_EQ(firme.size(), atteso["signers"].size());
         for (std::size_t i = 0; i < firme.size(); ++i) {
             EXPECT_EQ(firme[i].nome, atteso["signers"][i]["name"].get<std::string>());

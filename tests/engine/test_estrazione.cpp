@@ -3,15 +3,6 @@
 // half-written files.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,11 +10,16 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "engine/estrazione.h"
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/nomi.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/support/fixtures.h"
 
 namespace zomirel {
@@ -41,11 +37,6 @@ void scrivi_firmato(const sfs::path& percorso, const std::string& documento) {
     prova::scrivi(percorso, firmato(documento));
 }
 
-std::string testo_di(const sfs::path& percorso) {
-    const Byte b = prova::leggi(percorso);
-    return std::string(b.begin(), b.end());
-}
-
 RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
     if (!esito.ok()) throw std::runtime_error("lotto non avviato: " + esito.errore());
     return std::move(esito).valore();
@@ -53,7 +44,7 @@ RisultatoEstrazione riuscito(Esito<RisultatoEstrazione> esito) {
 
 std::map<std::string, RigaRisultato> per_rel(const RisultatoEstrazione& r) {
     std::map<std::string, RigaRisultato> righe;
-    for (const RigaRisultato& riga : r.righe) righe.emplace(riga.rel, riga);
+    for (const RigaRisultato& riga : r.righe) righe.emplace(prova::generico(riga.rel), riga);
     return righe;
 }
 
@@ -75,24 +66,25 @@ TEST(Estrazione, CartellaConCopiaRispecchiaLAlbero) {
     const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
 
     const sfs::path uscita = t / "ZoMirel_Estratti";
-    EXPECT_EQ(r.cartella_origine, t.percorso().native());
-    EXPECT_EQ(r.percorso_uscita, uscita.native());
+    EXPECT_EQ(r.cartella_origine, testo_percorso(t.percorso()));
+    EXPECT_EQ(r.percorso_uscita, testo_percorso(uscita));
     EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"a.pdf", "b.txt", "sub/c.xml"}));
-    EXPECT_EQ(testo_di(uscita / "a.pdf"), "documento a");
-    EXPECT_EQ(testo_di(uscita / "b.txt"), "testo b");
-    EXPECT_EQ(testo_di(uscita / "sub/c.xml"), "<c/>");
+    EXPECT_EQ(prova::leggi(uscita / "a.pdf"), "documento a");
+    EXPECT_EQ(prova::leggi(uscita / "b.txt"), "testo b");
+    EXPECT_EQ(prova::leggi(uscita / "sub/c.xml"), "<c/>");
 
     ASSERT_EQ(r.righe.size(), 3u);
-    EXPECT_EQ(r.righe.back().rel, "sub/c.xml.p7m") << "i file della cartella vengono prima delle sottocartelle";
+    EXPECT_EQ(prova::generico(r.righe.back().rel), "sub/c.xml.p7m")
+        << "i file della cartella vengono prima delle sottocartelle";
     auto righe = per_rel(r);
     EXPECT_EQ(righe["a.pdf.p7m"].stato, Stato::ESTRATTO);
-    EXPECT_EQ(righe["a.pdf.p7m"].out_path, (uscita / "a.pdf").native());
+    EXPECT_EQ(righe["a.pdf.p7m"].out_path, testo_percorso(uscita / "a.pdf"));
     EXPECT_EQ(righe["a.pdf.p7m"].firme, std::vector<InfoFirma>{FIRMA_PREDEFINITA});
     EXPECT_EQ(righe["a.pdf.p7m"].dettaglio, "");
     EXPECT_EQ(righe["b.txt"].stato, Stato::COPIATO);
-    EXPECT_EQ(righe["b.txt"].out_path, (uscita / "b.txt").native());
+    EXPECT_EQ(righe["b.txt"].out_path, testo_percorso(uscita / "b.txt"));
     EXPECT_TRUE(righe["b.txt"].firme.empty());
-    EXPECT_EQ(righe["sub/c.xml.p7m"].out_path, (uscita / "sub/c.xml").native());
+    EXPECT_EQ(righe["sub/c.xml.p7m"].out_path, testo_percorso(t / "ZoMirel_Estratti/sub/c.xml"));
     EXPECT_EQ((std::array{r.estratti, r.copiati, r.saltati, r.errori, r.totale}),
               (std::array<std::size_t, 5>{2, 1, 0, 0, 3}));
     EXPECT_FALSE(r.annullato);
@@ -122,7 +114,7 @@ TEST(Estrazione, SecondaEsecuzioneNonRileggeLUscitaENumeraINomi) {
     EXPECT_EQ(r.errori, 0u);
     EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"),
               (std::vector<std::string>{"a (1).pdf", "a.pdf", "b (1).txt", "b.txt", "sub/c (1).xml", "sub/c.xml"}));
-    EXPECT_EQ(testo_di(t / "ZoMirel_Estratti/a (1).pdf"), "documento a");
+    EXPECT_EQ(prova::leggi(t / "ZoMirel_Estratti/a (1).pdf"), "documento a");
 }
 
 TEST(Estrazione, PrimoInElencoPrendeIlNome) {
@@ -134,8 +126,8 @@ TEST(Estrazione, PrimoInElencoPrendeIlNome) {
     EXPECT_EQ(sfs::path(*r.righe[0].out_path).filename(), "contratto.pdf");
     EXPECT_EQ(sfs::path(*r.righe[1].out_path).filename(), "contratto (1).pdf");
     auto righe = per_rel(r);
-    EXPECT_EQ(testo_di(*righe["contratto.pdf.p7m"].out_path), "firmato");
-    EXPECT_EQ(testo_di(*righe["contratto.pdf"].out_path), "semplice");
+    EXPECT_EQ(prova::leggi(*righe["contratto.pdf.p7m"].out_path), "firmato");
+    EXPECT_EQ(prova::leggi(*righe["contratto.pdf"].out_path), "semplice");
 }
 
 TEST(Estrazione, NomiDeiFileScritti) {
@@ -158,10 +150,10 @@ TEST(Estrazione, NomiDeiFileScritti) {
         const RigaRisultato& riga = righe[c.sorgente];
         EXPECT_EQ(nome_stato(riga.stato), nome_stato(c.stato)) << riga.dettaglio;
         ASSERT_TRUE(riga.out_path);
-        EXPECT_EQ(*riga.out_path, (t / "in/ZoMirel_Estratti" / c.scritto).native());
+        EXPECT_EQ(*riga.out_path, testo_percorso(t / "in/ZoMirel_Estratti" / c.scritto));
     }
     // The copy is the envelope itself, byte for byte.
-    EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti/x.p7m.bak"), prova::leggi(t / "in/x.p7m.bak"));
+    EXPECT_EQ(prova::leggi_byte(t / "in/ZoMirel_Estratti/x.p7m.bak"), prova::leggi_byte(t / "in/x.p7m.bak"));
 }
 
 TEST(Estrazione, BustaNonValidaDaRigaDiErroreELaCartellaResta) {
@@ -253,17 +245,17 @@ TEST(Estrazione, CartelleDiUscitaEscluseDallIngresso) {
         scrivi_firmato(t / "src/ZoMirel_Estratti/sub/e.p7m", "e");
         scrivi_firmato(t / "ZoMirel_Estratti/f.p7m", "f");
         OpzioniEstrazione o;
-        if (*c.out_dir) o.out_dir = (t / c.out_dir).native();
+        if (*c.out_dir) o.out_dir = testo_percorso(t / c.out_dir);
         const RisultatoEstrazione r = riuscito(elabora_cartella(t / c.sorgente, o));
         EXPECT_EQ(r.totale, c.totale);
         EXPECT_EQ(r.errori, 0u);
-        std::string uscita_attesa = (t / c.uscita_attesa).lexically_normal().native();
-        if (uscita_attesa.ends_with('/')) uscita_attesa.pop_back();
+        std::string uscita_attesa = testo_percorso((t / c.uscita_attesa).lexically_normal());
+        if (uscita_attesa.ends_with(SEPARATORE)) uscita_attesa.pop_back();
         EXPECT_EQ(r.percorso_uscita, uscita_attesa);
         EXPECT_TRUE(sfs::is_directory(r.percorso_uscita));
         if (c.totale == 3) {
             std::vector<std::string> rel;
-            for (const RigaRisultato& riga : r.righe) rel.push_back(riga.rel);
+            for (const RigaRisultato& riga : r.righe) rel.push_back(prova::generico(riga.rel));
             std::sort(rel.begin(), rel.end());
             EXPECT_EQ(rel, (std::vector<std::string>{"a.p7m", "risultati2/c.p7m", "sub/b.p7m"}));
         }
@@ -276,24 +268,24 @@ TEST(Estrazione, SelezioneInCartelleDiverse) {
     scrivi_firmato(t / "a/y/2.p7m", "due");
     // Written unnormalised: the root and the relative paths are lexical.
     const RisultatoEstrazione r =
-        riuscito(elabora_files({(t / "a/x/1.p7m").native(), "", (t / "a/y/../y/./2.p7m").native()}));
-    EXPECT_EQ(r.cartella_origine, (t / "a").native());
+        riuscito(elabora_files({testo_percorso(t / "a/x/1.p7m"), "", testo_percorso(t / "a/y/../y/./2.p7m")}));
+    EXPECT_EQ(r.cartella_origine, testo_percorso(t / "a"));
     ASSERT_EQ(r.righe.size(), 2u);
-    EXPECT_EQ(r.righe[0].rel, "x/1.p7m");
-    EXPECT_EQ(r.righe[1].rel, "y/2.p7m");
-    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/x/1"), "uno");
-    EXPECT_EQ(testo_di(t / "a/ZoMirel_Estratti/y/2"), "due");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "x/1.p7m");
+    EXPECT_EQ(prova::generico(r.righe[1].rel), "y/2.p7m");
+    EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/x/1"), "uno");
+    EXPECT_EQ(prova::leggi(t / "a/ZoMirel_Estratti/y/2"), "due");
 }
 
 TEST(Estrazione, StessoFileDueVolte) {
     CartellaTemporanea t;
     scrivi_firmato(t / "d/doc.pdf.p7m", "doc");
     const RisultatoEstrazione r = riuscito(elabora_files({t / "d/doc.pdf.p7m", t / "d/doc.pdf.p7m"}));
-    EXPECT_EQ(r.cartella_origine, (t / "d").native());
+    EXPECT_EQ(r.cartella_origine, testo_percorso(t / "d"));
     ASSERT_EQ(r.righe.size(), 2u);
-    EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
-    EXPECT_EQ(*r.righe[0].out_path, (t / "d/ZoMirel_Estratti/doc.pdf").native());
-    EXPECT_EQ(*r.righe[1].out_path, (t / "d/ZoMirel_Estratti/doc (1).pdf").native());
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "doc.pdf.p7m");
+    EXPECT_EQ(*r.righe[0].out_path, testo_percorso(t / "d/ZoMirel_Estratti/doc.pdf"));
+    EXPECT_EQ(*r.righe[1].out_path, testo_percorso(t / "d/ZoMirel_Estratti/doc (1).pdf"));
 }
 
 TEST(Estrazione, UnSoloFileEFileSingolo) {
@@ -302,10 +294,10 @@ TEST(Estrazione, UnSoloFileEFileSingolo) {
     for (const bool singolo : {false, true}) {
         const RisultatoEstrazione r =
             riuscito(singolo ? elabora_file(t / "d/doc.pdf.p7m") : elabora_files({t / "d/doc.pdf.p7m"}));
-        EXPECT_EQ(r.cartella_origine, (t / "d").native());
-        EXPECT_EQ(r.percorso_uscita, (t / "d/ZoMirel_Estratti").native());
+        EXPECT_EQ(r.cartella_origine, testo_percorso(t / "d"));
+        EXPECT_EQ(r.percorso_uscita, testo_percorso(t / "d/ZoMirel_Estratti"));
         ASSERT_EQ(r.righe.size(), 1u);
-        EXPECT_EQ(r.righe[0].rel, "doc.pdf.p7m");
+        EXPECT_EQ(prova::generico(r.righe[0].rel), "doc.pdf.p7m");
     }
 }
 
@@ -316,7 +308,7 @@ TEST(Estrazione, SelezioneVuotaNellaCartellaCorrente) {
     const Esito<RisultatoEstrazione> e = elabora_files({"", ""});
     sfs::current_path(prima);
     const RisultatoEstrazione r = riuscito(e);
-    EXPECT_EQ(r.cartella_origine, t.percorso().native());
+    EXPECT_EQ(r.cartella_origine, testo_percorso(t.percorso()));
     EXPECT_TRUE(r.righe.empty());
     EXPECT_EQ(r.totale, 0u);
     EXPECT_TRUE(sfs::is_directory(t / "ZoMirel_Estratti"));
@@ -330,8 +322,8 @@ TEST(Estrazione, FileFuoriDallaRadiceRestaNellUscita) {
     sfs::create_directories(t / "radice");
     const RisultatoEstrazione r = riuscito(_elabora_lista(t / "radice", {t / "altrove/sub/f.pdf.p7m"}, {}));
     ASSERT_EQ(r.righe.size(), 1u);
-    EXPECT_EQ(r.righe[0].rel, "../altrove/sub/f.pdf.p7m");
-    EXPECT_EQ(*r.righe[0].out_path, (t / "radice/ZoMirel_Estratti/f.pdf").native());
+    EXPECT_EQ(prova::generico(r.righe[0].rel), "../altrove/sub/f.pdf.p7m");
+    EXPECT_EQ(*r.righe[0].out_path, testo_percorso(t / "radice/ZoMirel_Estratti/f.pdf"));
     EXPECT_EQ(prova::file_sotto(t.percorso()),
               (std::vector<std::string>{"altrove/sub/f.pdf.p7m", "radice/ZoMirel_Estratti/f.pdf"}));
 }
@@ -342,11 +334,13 @@ TEST(Estrazione, CollegamentiECartelleIllegibili) {
     prova::scrivi(t / "in/vero.txt", "contenuto vero");
     prova::scrivi(t / "in/chiusa/x.txt", "x");
     prova::scrivi(t / "in/illeggibile.txt", "x");
+    if (!prova::collegamenti_possibili(t.percorso()) || !prova::togli_permessi(t / "in/chiusa")) {
+        GTEST_SKIP() << "servono collegamenti simbolici e file di modo 000, che questo sistema non dà";
+    }
+    prova::togli_permessi(t / "in/illeggibile.txt");
     sfs::create_symlink(t / "fuori", t / "in/alla_cartella");
     sfs::create_symlink(t / "in/vero.txt", t / "in/al_file.txt");
     sfs::create_symlink(t / "manca.p7m", t / "in/pendente.p7m");
-    ::chmod((t / "in/chiusa").c_str(), 0);
-    ::chmod((t / "in/illeggibile.txt").c_str(), 0);
 
     RisultatoEstrazione r;
     {
@@ -356,14 +350,14 @@ TEST(Estrazione, CollegamentiECartelleIllegibili) {
     auto righe = per_rel(r);
     EXPECT_EQ(righe.size(), 4u);
     EXPECT_EQ(righe["al_file.txt"].stato, Stato::COPIATO);
-    EXPECT_EQ(testo_di(*righe["al_file.txt"].out_path), "contenuto vero");
+    EXPECT_EQ(prova::leggi(*righe["al_file.txt"].out_path), "contenuto vero");
     EXPECT_FALSE(sfs::is_symlink(*righe["al_file.txt"].out_path));
     EXPECT_EQ(righe["pendente.p7m"].stato, Stato::ERRORE);
     EXPECT_EQ(righe["pendente.p7m"].dettaglio,
-              "Lettura non riuscita: " + (t / "in/pendente.p7m").native() + ": file o cartella inesistente");
+              "Lettura non riuscita: " + testo_percorso(t / "in/pendente.p7m") + ": file o cartella inesistente");
     EXPECT_EQ(righe["illeggibile.txt"].stato, Stato::ERRORE);
     EXPECT_EQ(righe["illeggibile.txt"].dettaglio,
-              "Lettura non riuscita: " + (t / "in/illeggibile.txt").native() + ": permesso negato");
+              "Lettura non riuscita: " + testo_percorso(t / "in/illeggibile.txt") + ": permesso negato");
     EXPECT_EQ(righe.count("vero.txt"), 1u);
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"al_file.txt", "vero.txt"}));
 }
@@ -372,10 +366,13 @@ TEST(Estrazione, CollegamentoPendenteNellUscitaNonVieneSeguito) {
     CartellaTemporanea t;
     scrivi_firmato(t / "a.pdf.p7m", "a");
     sfs::create_directories(t / "ZoMirel_Estratti");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     sfs::create_symlink(t / "bersaglio", t / "ZoMirel_Estratti/a.pdf");
     const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
     ASSERT_EQ(r.righe.size(), 1u);
-    EXPECT_EQ(*r.righe[0].out_path, (t / "ZoMirel_Estratti/a (1).pdf").native());
+    EXPECT_EQ(*r.righe[0].out_path, testo_percorso(t / "ZoMirel_Estratti/a (1).pdf"));
     EXPECT_FALSE(sfs::exists(t / "bersaglio"));
 }
 
@@ -398,6 +395,9 @@ TEST(Estrazione, CollegamentoAlPostoDiUnaCartellaDiUscita) {
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
         CartellaTemporanea t;
+        if (!prova::collegamenti_possibili(t.percorso())) {
+            GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+        }
         scrivi_firmato(t / "in/a.pdf.p7m", "a");
         scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
         sfs::create_directories(t / "autostart");
@@ -405,12 +405,12 @@ TEST(Estrazione, CollegamentoAlPostoDiUnaCartellaDiUscita) {
         sfs::create_directories(collegamento.parent_path());
         sfs::create_directory_symlink(c.pendente ? t / "manca" : t / "autostart", collegamento);
         OpzioniEstrazione o;
-        if (*c.out_dir != '\0') o.out_dir = (t / c.out_dir).native();
+        if (*c.out_dir != '\0') o.out_dir = testo_percorso(t / c.out_dir);
         const std::vector<std::string> prima = prova::file_sotto(t.percorso());
 
         const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
         ASSERT_FALSE(e.ok());
-        EXPECT_EQ(e.errore(), "La cartella di uscita è un collegamento: " + collegamento.native());
+        EXPECT_EQ(e.errore(), "La cartella di uscita è un collegamento: " + testo_percorso(collegamento));
         EXPECT_TRUE(prova::file_sotto(t / "autostart").empty());
         EXPECT_FALSE(sfs::exists(t / "manca"));
         EXPECT_EQ(prova::file_sotto(t.percorso()), prima);
@@ -421,12 +421,15 @@ TEST(Estrazione, CartellaDiUscitaSceltaCheEUnCollegamento) {
     CartellaTemporanea t;
     scrivi_firmato(t / "in/sub/b.pdf.p7m", "b");
     sfs::create_directories(t / "vera");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     sfs::create_directory_symlink(t / "vera", t / "scelta");
     OpzioniEstrazione o;
-    o.out_dir = (t / "scelta").native();
+    o.out_dir = testo_percorso(t / "scelta");
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in", o));
     EXPECT_EQ(r.estratti, 1u) << r.righe.at(0).dettaglio;
-    EXPECT_EQ(testo_di(t / "vera/sub/b.pdf"), "b");
+    EXPECT_EQ(prova::leggi(t / "vera/sub/b.pdf"), "b");
 }
 
 // "x.p7m" beside a folder "x": the mirrored folder keeps the name, the
@@ -444,7 +447,7 @@ TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
         EXPECT_EQ(r.errori, 0u) << r.righe.at(0).dettaglio << r.righe.at(1).dettaglio;
         const sfs::path uscita = t / "in/ZoMirel_Estratti";
         EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{"x (1)", "x/dentro.txt", "x/y/z.pdf"}));
-        EXPECT_EQ(testo_di(uscita / "x (1)"), "documento x");
+        EXPECT_EQ(prova::leggi(uscita / "x (1)"), "documento x");
     }
     CartellaTemporanea t;
     scrivi_firmato(t / "in/x.p7m", "documento x");
@@ -454,62 +457,88 @@ TEST(Estrazione, DocumentoAccantoAUnaCartellaDelloStessoNome) {
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"), (std::vector<std::string>{"x (1)", "x/dentro.txt"}));
 }
 
-// Removes the tree below an open folder, by handles: its paths may be too
-// long for the calls that take a whole path.
-void rimuovi_sotto(int cartella) {
-    DIR* flusso = ::fdopendir(::dup(cartella));
-    std::vector<std::pair<std::string, bool>> voci;
-    while (const dirent* voce = ::readdir(flusso)) {
-        const std::string nome = voce->d_name;
-        if (nome != "." && nome != "..") voci.emplace_back(nome, voce->d_type == DT_DIR);
-    }
-    ::closedir(flusso);
-    for (const auto& [nome, sottocartella] : voci) {
-        if (sottocartella) {
-            const int fd = ::openat(cartella, nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            rimuovi_sotto(fd);
-            ::close(fd);
-        }
-        ::unlinkat(cartella, nome.c_str(), sottocartella ? AT_REMOVEDIR : 0);
-    }
-}
-
 // Folders nested past the length a path may have: their files are found,
 // extracted and copied into an output tree as deep.
 TEST(Estrazione, CartelleOltreLaLunghezzaDiUnPercorso) {
     CartellaTemporanea t;
     const std::string livello(200, 'd');
-    constexpr int LIVELLI = 25;  // about 5000 bytes of path
+    const int LIVELLI = static_cast<int>(prova::PERCORSO_MASSIMO / livello.size()) + 2;
     sfs::create_directories(t / "in");
-    int fd = ::open((t / "in").c_str(), O_RDONLY | O_DIRECTORY);
-    std::string rel;
-    for (int i = 0; i < LIVELLI; ++i) {
-        ASSERT_EQ(::mkdirat(fd, livello.c_str(), 0777), 0);
-        const int dentro = ::openat(fd, livello.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = dentro;
-        rel += livello + "/";
-    }
     const Byte firmato_in_fondo = firmato("in fondo");
-    const int file = ::openat(fd, "fondo.pdf.p7m", O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_EQ(::write(file, firmato_in_fondo.data(), firmato_in_fondo.size()),
-              static_cast<ssize_t>(firmato_in_fondo.size()));
-    ::close(file);
-    ::close(fd);
-    ASSERT_GT((t / "in" / rel).native().size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string rel = prova::crea_in_profondita(t / "in", livello, LIVELLI, "fondo.pdf.p7m",
+                                                      std::string(firmato_in_fondo.begin(), firmato_in_fondo.end()));
+    ASSERT_GT(testo_percorso(t / "in" / rel).size(), prova::PERCORSO_MASSIMO);
 
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
     ASSERT_EQ(r.righe.size(), 1u);
-    EXPECT_EQ(r.righe[0].rel, rel + "fondo.pdf.p7m");
+    EXPECT_EQ(prova::generico(r.righe[0].rel), rel + "fondo.pdf.p7m");
     EXPECT_EQ(r.righe[0].stato, Stato::ESTRATTO) << r.righe[0].dettaglio;
-    EXPECT_EQ(r.righe[0].out_path, (t / "in/ZoMirel_Estratti" / rel / "fondo.pdf").native());
+    EXPECT_EQ(r.righe[0].out_path, testo_percorso(t / ("in/ZoMirel_Estratti/" + rel + "fondo.pdf")));
     const Esito<fs::Sorgente> scritto = fs::apri_sorgente(*r.righe[0].out_path);
     ASSERT_TRUE(scritto.ok()) << scritto.errore();
     EXPECT_EQ(scritto.valore().dimensione(), 8);
 
-    const int radice = ::open(t.percorso().c_str(), O_RDONLY | O_DIRECTORY);
-    rimuovi_sotto(radice);
-    ::close(radice);
+    prova::svuota_in_profondita(t.percorso());
+}
+
+// Names from other systems: letters past ASCII, names Windows keeps for
+// its devices or cuts at a trailing dot, two documents of one name (past
+// ASCII) and two whose names differ only in case, a path past 260
+// characters. Each document is written under the name the system keeps for
+// it, or a numbered one where that is taken; none overwrites another.
+TEST(Estrazione, NomiFuoriAsciiRiservatiELunghi) {
+    const std::string lunga = std::string(120, 'l') + "/" + std::string(120, 'm');
+    const bool windows = sfs::path::preferred_separator != '/';
+    const struct {
+        std::string sorgente;
+        std::string cartella;   // of the document, under the output root
+        std::string documento;  // as the envelope names it
+        bool conteso = false;   // another case's document has the same name here
+    } casi[] = {
+        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m", "cart\u00e8", "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml",
+         true},
+        {"CON.p7m", "", "CON"},
+        {"aux.pdf.p7m", "", "aux.pdf"},
+        {"nome..p7m", "", "nome."},
+        {"caso/Fattura.pdf.p7m", "caso", "Fattura.pdf", windows},
+        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m.p7m", "cart\u00e8",
+         "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml", true},
+        {"caso/FATTURA.PDF.p7m.p7m", "caso", "FATTURA.PDF", windows},
+        {lunga + "/documento.pdf.p7m", lunga, "documento.pdf"},
+    };
+    CartellaTemporanea t;
+    for (const auto& c : casi) {
+        prova::scrivi(prova::percorso_esteso(t / ("in/" + c.sorgente)), firmato(c.sorgente));
+    }
+    const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
+    std::string descrizione;
+    for (const RigaRisultato& riga : r.righe) {
+        descrizione += riga.rel + ": " + riga.dettaglio + "\n";
+    }
+    EXPECT_EQ(r.estratti, std::size(casi)) << descrizione;
+    auto righe = per_rel(r);
+    std::set<std::string> scritti;
+    std::size_t contesi_col_proprio_nome = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sorgente);
+        const RigaRisultato& riga = righe[c.sorgente];
+        EXPECT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;
+        if (!riga.out_path) {
+            continue;
+        }
+        const sfs::path scritto = percorso_da_testo(*riga.out_path);
+        const std::string cartella = "in/ZoMirel_Estratti" + (c.cartella.empty() ? "" : "/" + c.cartella);
+        EXPECT_EQ(scritto.parent_path(), t / cartella);
+        EXPECT_EQ(prova::leggi(prova::percorso_esteso(scritto)), c.sorgente);
+        EXPECT_TRUE(scritti.insert(chiave_nome(*riga.out_path)).second) << "un altro documento ha lo stesso nome";
+        const std::string nome = testo_percorso(scritto.filename());
+        if (c.conteso) {
+            contesi_col_proprio_nome += nome == nome_di_sistema(c.documento);
+        } else {
+            EXPECT_EQ(nome, nome_di_sistema(c.documento));
+        }
+    }
+    EXPECT_EQ(contesi_col_proprio_nome, windows ? 2u : 1u) << "in ogni coppia uno solo tiene il nome";
 }
 
 TEST(Estrazione, CartellaDiUscitaNonCreabile) {
@@ -517,12 +546,15 @@ TEST(Estrazione, CartellaDiUscitaNonCreabile) {
     prova::scrivi(t / "in/a.txt", "x");
     prova::scrivi(t / "file", "x");
     OpzioniEstrazione o;
-    o.out_dir = (t / "file/uscita").native();
+    o.out_dir = testo_percorso(t / "file/uscita");
     bool chiamata = false;
     o.progress_callback = [&](std::size_t, std::size_t, const std::string&) { chiamata = true; };
     const Esito<RisultatoEstrazione> e = elabora_cartella(t / "in", o);
     ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + (t / "file/uscita").native() + ": non è una cartella");
+    // Linux names the folder asked for; Windows, which reports only that the
+    // path is not found, the file that stands where a folder should be.
+    const sfs::path nominato = sfs::path::preferred_separator == '/' ? t / "file/uscita" : t / "file";
+    EXPECT_EQ(e.errore(), "Creazione cartella non riuscita: " + testo_percorso(nominato) + ": non è una cartella");
     EXPECT_FALSE(chiamata);
 }
 
@@ -546,29 +578,10 @@ TEST(Estrazione, BusteGrandi) {
     for (const RigaRisultato& riga : r.righe) {
         SCOPED_TRACE(riga.rel);
         ASSERT_EQ(riga.stato, Stato::ESTRATTO) << riga.dettaglio;
-        EXPECT_TRUE(prova::leggi(*riga.out_path) == documento);
+        EXPECT_TRUE(prova::leggi_byte(*riga.out_path) == documento);
         EXPECT_EQ(riga.firme, std::vector<InfoFirma>{FIRMA_PREDEFINITA});
     }
 }
-
-// Makes every write beyond `byte` fail with EFBIG instead of a signal.
-class LimiteDimensioneFile {
-public:
-    explicit LimiteDimensioneFile(rlim_t byte) {
-        ::getrlimit(RLIMIT_FSIZE, &prima_);
-        segnale_ = ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limite{byte, prima_.rlim_max};
-        if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) throw std::runtime_error("setrlimit non riuscito");
-    }
-    ~LimiteDimensioneFile() {
-        ::setrlimit(RLIMIT_FSIZE, &prima_);
-        ::signal(SIGXFSZ, segnale_);
-    }
-
-private:
-    rlimit prima_{};
-    sighandler_t segnale_{};
-};
 
 TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
     CartellaTemporanea t;
@@ -578,7 +591,10 @@ TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
     prova::scrivi(t / "minimo.txt", "sta nel limite");
     RisultatoEstrazione r;
     {
-        LimiteDimensioneFile limite(16 << 10);
+        const prova::LimiteDeiFile limite(16 << 10);
+        if (!limite.attivo()) {
+            GTEST_SKIP() << "questo sistema non limita la dimensione dei file di un processo";
+        }
         r = riuscito(elabora_cartella(t.percorso()));
     }
     auto righe = per_rel(r);
@@ -592,14 +608,6 @@ TEST(Estrazione, ScritturaInterrottaNonLasciaFileTroncati) {
     EXPECT_EQ(prova::file_sotto(t / "ZoMirel_Estratti"), std::vector<std::string>{"minimo.txt"});
 }
 
-std::string stato_file(const sfs::path& percorso) {
-    struct stat st;
-    if (::lstat(percorso.c_str(), &st) != 0) return "mancante";
-    auto ns = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
-    return "modo " + std::to_string(st.st_mode) + " accesso " + ns(st.st_atim) + " modifica " + ns(st.st_mtim) +
-           " cambio " + ns(st.st_ctim) + " dimensione " + std::to_string(st.st_size);
-}
-
 // Access times older than the modification time would be refreshed by an
 // ordinary read on a relatime mount, so a read that touches them shows.
 TEST(Estrazione, SorgentiNonCambiano) {
@@ -611,16 +619,15 @@ TEST(Estrazione, SorgentiNonCambiano) {
     prova::scrivi(t / "in/sub/rotto.p7m", "non una busta");
     prova::scrivi(t / "in/nota.txt", "nota");
     prova::scrivi(t / "in/sola_lettura.txt", "fisso");
-    ::chmod((t / "in/sola_lettura.txt").c_str(), 0444);
-    ::chmod((t / "in/der.pdf.p7m").c_str(), 0600);
-    const timespec tempi[2] = {{1000000000, 123456789}, {1000000500, 987654321}};
+    prova::imposta_modo(t / "in/sola_lettura.txt", 0444);
+    prova::imposta_modo(t / "in/der.pdf.p7m", 0600);
     // Contents first: reading them here would move the access times.
     std::map<std::string, Byte> byte_prima;
     std::map<std::string, std::string> stato_prima;
     for (const std::string& rel : prova::file_sotto(t / "in")) {
-        byte_prima[rel] = prova::leggi(t / "in" / rel);
-        ASSERT_EQ(::utimensat(AT_FDCWD, (t / "in" / rel).c_str(), tempi, 0), 0);
-        stato_prima[rel] = stato_file(t / "in" / rel);
+        byte_prima[rel] = prova::leggi_byte(t / "in" / rel);
+        prova::imposta_tempi(t / "in" / rel, 1000000000'123456700, 1000000500'987654300);
+        stato_prima[rel] = prova::stato_file(t / "in" / rel, !prova::sotto_wine());
     }
     const RisultatoEstrazione r = riuscito(elabora_cartella(t / "in"));
     EXPECT_EQ(r.estratti, 3u);
@@ -628,36 +635,33 @@ TEST(Estrazione, SorgentiNonCambiano) {
     EXPECT_EQ(r.errori, 1u);
     for (const auto& [rel, stato] : stato_prima) {
         SCOPED_TRACE(rel);
-        EXPECT_EQ(stato_file(t / "in" / rel), stato);
-        EXPECT_TRUE(prova::leggi(t / "in" / rel) == byte_prima[rel]);
+        EXPECT_EQ(prova::stato_file(t / "in" / rel, !prova::sotto_wine()), stato);
+        EXPECT_TRUE(prova::leggi_byte(t / "in" / rel) == byte_prima[rel]);
     }
 }
 
 TEST(Estrazione, CopiaConPermessiTempiEAttributi) {
     CartellaTemporanea t;
     prova::scrivi(t / "script.sh", "#!/bin/sh\n");
-    ASSERT_EQ(::chmod((t / "script.sh").c_str(), 04751), 0);
-    const bool con_attributi =
-        ::setxattr((t / "script.sh").c_str(), "user.zomirel.prova", "valore", 6, 0) == 0;
-    const timespec tempi[2] = {{1200000000, 111111111}, {1300000000, 999999999}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "script.sh").c_str(), tempi, 0), 0);
+    const bool con_modo = prova::imposta_modo(t / "script.sh", 04751);
+    const bool con_attributi = prova::imposta_attributo(t / "script.sh", "user.zomirel.prova", "valore");
+    const std::int64_t accesso = 1200000000'111111100, modifica = 1300000000'999999900;
+    prova::imposta_tempi(t / "script.sh", accesso, modifica);
 
     const RisultatoEstrazione r = riuscito(elabora_cartella(t.percorso()));
     ASSERT_EQ(r.copiati, 1u);
-    const std::string copia = *r.righe[0].out_path;
-    struct stat st;
-    ASSERT_EQ(::stat(copia.c_str(), &st), 0);
+    const sfs::path copia = percorso_da_testo(*r.righe[0].out_path);
+    if (!prova::sotto_wine()) {
+        EXPECT_EQ(prova::tempi_file(copia).first, accesso);
+    }
+    EXPECT_EQ(prova::tempi_file(copia).second, modifica);
+    EXPECT_EQ(prova::leggi(copia), "#!/bin/sh\n");
     // Set-user-ID is not carried to a copy owned by someone else.
-    EXPECT_EQ(st.st_mode & 07777, 0751u);
-    EXPECT_EQ(st.st_atim.tv_sec, tempi[0].tv_sec);
-    EXPECT_EQ(st.st_atim.tv_nsec, tempi[0].tv_nsec);
-    EXPECT_EQ(st.st_mtim.tv_sec, tempi[1].tv_sec);
-    EXPECT_EQ(st.st_mtim.tv_nsec, tempi[1].tv_nsec);
-    EXPECT_EQ(testo_di(copia), "#!/bin/sh\n");
+    if (con_modo) {
+        EXPECT_EQ(prova::modo(copia) & 07777, 0751u);
+    }
     if (con_attributi) {
-        char valore[16] = {};
-        EXPECT_EQ(::getxattr(copia.c_str(), "user.zomirel.prova", valore, sizeof valore), 6);
-        EXPECT_STREQ(valore, "valore");
+        EXPECT_EQ(prova::attributo(copia, "user.zomirel.prova"), "valore");
     }
 }
 

@@ -9,7 +9,8 @@
 
 #include "engine/estrazione.h"
 #include "engine/firma_separata.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/fixtures.h"
 
 namespace zomirel {

@@ -8,6 +8,7 @@
 #include "engine/firme.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -121,15 +122,11 @@ TEST(Firme, DataUtcQualunqueFusoOrario) {
     const std::string tz_originale = prima ? prima : "";
     for (const char* tz : {"UTC", "CET-1CEST,M3.5.0,M10.5.0/3", "XYZ-14", "ABC+12"}) {
         SCOPED_TRACE(tz);
-        setenv("TZ", tz, 1);
+        prova::imposta_ambiente("TZ", tz);
         tzset();
         EXPECT_EQ(firmatari_di(busta), "Anna Bianchi | valida | 31/12/2030");
     }
-    if (prima) {
-        setenv("TZ", tz_originale.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
+    prova::imposta_ambiente("TZ", prima ? tz_originale.c_str() : nullptr);
     tzset();
 }
 

@@ -3,17 +3,10 @@
 // where OpenSSL's own verification is the reference.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +15,12 @@
 #include "engine/busta.h"
 #include "engine/firme.h"
 #include "engine/integrita.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/der.h"
 #include "tests/support/fixtures.h"
-
-extern char** environ;
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -481,40 +475,16 @@ struct Esito_openssl {
     std::string messaggio;
 };
 
-std::string contenuto_di(const sfs::path& percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // `openssl cms -verify -noverify` on one envelope: the signatures and the
 // content digests, no certificate chain.
 Esito_openssl verifica_openssl(const CartellaTemporanea& t, Span busta) {
-    const sfs::path ingresso = t / "busta.der", errori = t / "errori.txt";
+    const sfs::path ingresso = t / "busta.der", contenuto = t / "contenuto", errori = t / "errori.txt";
     scrivi(ingresso, Byte(busta.begin(), busta.end()));
-    std::vector<std::string> argomenti = {"openssl", "cms", "-verify", "-noverify", "-binary", "-inform", "DER",
-                                          "-in", ingresso.native(), "-out", "/dev/null"};
-    std::vector<char*> argv;
-    for (std::string& a : argomenti) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t azioni;
-    posix_spawn_file_actions_init(&azioni);
-    posix_spawn_file_actions_addopen(&azioni, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&azioni, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&azioni, STDERR_FILENO, errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int avvio = posix_spawnp(&pid, "openssl", &azioni, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&azioni);
-    if (avvio != 0) throw std::runtime_error("openssl non avviato");
-    int stato = 0;
-    ::waitpid(pid, &stato, 0);
-    return {WIFEXITED(stato) && WEXITSTATUS(stato) == 0, contenuto_di(errori)};
-}
-
-std::vector<std::uint8_t> leggi_file(const sfs::path& percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int codice = esegui_programma({"openssl", "cms", "-verify", "-noverify", "-binary", "-inform", "DER", "-in",
+                                         testo_percorso(ingresso), "-out", testo_percorso(contenuto)},
+                                        t / "uscita.txt", errori);
+    if (codice < 0) throw std::runtime_error("openssl non avviato");
+    return {codice == 0, prova::leggi(errori)};
 }
 
 // Each envelope level of each corpus file: OpenSSL verifies it exactly when
@@ -525,6 +495,9 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
     if (cartella == nullptr || !sfs::exists(sfs::path(cartella) / "expected.json")) {
         GTEST_SKIP() << "ZOMIREL_CORPUS non indicato";
     }
+    if (!SHELL_POSIX) {
+        GTEST_SKIP() << "openssl non è tra i programmi che questo sistema avvia";
+    }
     const sfs::path radice = cartella;
     std::ifstream in(radice / "expected.json");
     const nlohmann::json attesi = nlohmann::json::parse(in);
@@ -532,7 +505,7 @@ TEST(IntegritaCorpus, OgniLivelloConcordaConOpenssl) {
     std::size_t livelli = 0;
     for (const auto& atteso : attesi) {
         const std::string nome = atteso["path"];
-        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const std::vector<std::uint8_t> dati = prova::leggi_byte(radice / nome);
         BusteAttraversate buste;
         if (!_estrai_contenuto(Bytes::di(dati), 0, &buste).ok()) continue;
         for (std::size_t i = 0; i < buste.size(); ++i) {
@@ -580,7 +553,7 @@ TEST(IntegritaCorpus, MarcheEControfirmeIntegre) {
     for (const auto& atteso : nlohmann::json::parse(in)) {
         const std::string nome = atteso["path"];
         SCOPED_TRACE(nome);
-        const std::vector<std::uint8_t> dati = leggi_file(radice / nome);
+        const std::vector<std::uint8_t> dati = prova::leggi_byte(radice / nome);
         const FirmeVerificate verificate = verifica_firme(Span(dati));
         for (const MarcaTemporale& m : verificate.marche) {
             EXPECT_EQ(m.integrita.stato, StatoIntegrita::INTEGRA) << m.integrita.motivo;

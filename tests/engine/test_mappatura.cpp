@@ -3,15 +3,13 @@
 // either kind of change is reported so that nothing read from it is kept.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "engine/file_sistema.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -19,7 +17,7 @@ namespace {
 using prova::CartellaTemporanea;
 
 std::string cambiato(const std::filesystem::path& file) {
-    return "Lettura non riuscita: " + file.native() + ": il file è cambiato durante la lettura";
+    return "Lettura non riuscita: " + testo_percorso(file) + ": il file è cambiato durante la lettura";
 }
 
 std::vector<std::uint8_t> riempito(std::size_t dimensione) {
@@ -38,7 +36,12 @@ TEST(Mappatura, UnFileTagliatoSiLeggeAZeriEVieneSegnalato) {
     EXPECT_FALSE(contenuto.valore().verifica(sorgente.valore()));
 
     constexpr std::size_t taglio = 10000;
-    ASSERT_EQ(::truncate(file.c_str(), taglio), 0);
+    std::error_code errore;
+    std::filesystem::resize_file(file, taglio, errore);
+    if (errore && std::filesystem::path::preferred_separator != '/') {
+        GTEST_SKIP() << "Windows non lascia accorciare un file mentre è mappato";
+    }
+    ASSERT_FALSE(errore) << errore.message();
     const Span dati = contenuto.valore().dati();
     const std::size_t non_zero = static_cast<std::size_t>(std::count(dati.begin(), dati.end(), 0xA5));
     // The cut page still holds the file's bytes up to its new end.
@@ -57,8 +60,7 @@ TEST(Mappatura, UnFileRiscrittoDuranteLaLetturaVieneSegnalato) {
     ASSERT_TRUE(sorgente.ok());
     const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
     ASSERT_TRUE(contenuto.ok());
-    struct timespec tempi[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), tempi, 0), 0);
+    prova::imposta_tempi(file, 1'000'000'000'000'000'000, 1'000'000'000'000'000'000);
     const fs::Fallimento f = contenuto.valore().verifica(sorgente.valore());
     ASSERT_TRUE(f);
     EXPECT_EQ(f->messaggio, cambiato(file));
@@ -67,6 +69,9 @@ TEST(Mappatura, UnFileRiscrittoDuranteLaLetturaVieneSegnalato) {
 // The guard handles only its own mappings: any other SIGBUS still ends
 // the program, through whatever handled it before (a sanitizer reports it).
 TEST(MappaturaDeathTest, AltriSegnaliSigbusRestanoFatali) {
+    if (std::filesystem::path::preferred_separator != '/') {
+        GTEST_SKIP() << "Windows non ha SIGBUS: vi si prova il segnale di un altro sistema";
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CartellaTemporanea t;
     const auto file = t / "grande.p7m";
@@ -75,7 +80,15 @@ TEST(MappaturaDeathTest, AltriSegnaliSigbusRestanoFatali) {
     ASSERT_TRUE(sorgente.ok());
     const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(sorgente.valore());
     ASSERT_TRUE(contenuto.ok());
-    EXPECT_DEATH(::raise(SIGBUS), "");
+    // The death test's child runs this test again from its start, and the
+    // signal skips every destructor: the child removes its folder itself
+    // (the mapping outlives the file).
+    EXPECT_DEATH(
+        {
+            std::filesystem::remove_all(t.percorso());
+            prova::solleva_sigbus();
+        },
+        "");
 }
 
 }  // namespace

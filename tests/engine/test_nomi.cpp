@@ -7,7 +7,10 @@
 
 #include "engine/file_sistema.h"
 #include "engine/nomi.h"
-#include "tests/engine/albero_prova.h"
+#include "engine/utf8_percorsi.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
@@ -166,12 +169,18 @@ TEST(Nomi, NomeFirmatoPerEstensioneMinuscola) {
     EXPECT_FALSE(e_nome_firmato("p7m"));
 }
 
-// A file, a folder and a dangling link all take a name.
+// A file (its name past ASCII too), a folder and a dangling link all take
+// a name.
 TEST(Nomi, NomeLiberoSaltaOgniCosaEsistente) {
     CartellaTemporanea t;
     EXPECT_EQ(_nome_libero(t.percorso(), "doc.pdf"), "doc.pdf");
     prova::scrivi(t / "doc.pdf", "x");
     std::filesystem::create_directory(t / "doc (1).pdf");
+    prova::scrivi(t / "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf", "x");
+    EXPECT_EQ(_nome_libero(t.percorso(), "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf"), "\u03a9\u03bc\u03ad\u03b3\u03b1 (1).pdf");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     std::filesystem::create_symlink(t / "manca", t / "doc (2).pdf");
     EXPECT_EQ(_nome_libero(t.percorso(), "doc.pdf"), "doc (3).pdf");
 }
@@ -181,6 +190,9 @@ TEST(Nomi, CreazioneEsclusivaNonScriveMaiSuCioCheEsiste) {
     prova::scrivi(t / "doc.pdf", "altrui");
     std::filesystem::create_directory(t / "doc (1).pdf");
     // A link of the next name must neither be followed nor replaced.
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     std::filesystem::create_symlink(t / "bersaglio", t / "doc (2).pdf");
 
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(cartella(t), "doc.pdf");
@@ -190,10 +202,10 @@ TEST(Nomi, CreazioneEsclusivaNonScriveMaiSuCioCheEsiste) {
     EXPECT_FALSE(uscita.valore().chiudi());
     EXPECT_EQ(uscita.valore().percorso(), t / "doc (3).pdf");
 
-    EXPECT_EQ(prova::leggi(t / "doc.pdf"), std::vector<std::uint8_t>({'a', 'l', 't', 'r', 'u', 'i'}));
+    EXPECT_EQ(prova::leggi_byte(t / "doc.pdf"), std::vector<std::uint8_t>({'a', 'l', 't', 'r', 'u', 'i'}));
     EXPECT_FALSE(std::filesystem::exists(t / "bersaglio"));
     EXPECT_TRUE(std::filesystem::is_symlink(t / "doc (2).pdf"));
-    EXPECT_EQ(prova::leggi(t / "doc (3).pdf"), nuovo);
+    EXPECT_EQ(prova::leggi_byte(t / "doc (3).pdf"), nuovo);
     EXPECT_EQ(prova::file_sotto(t.percorso()).size(), 3u) << "nessun file temporaneo resta";
 }
 
@@ -208,7 +220,7 @@ TEST(Nomi, NomePresoDopoLaSceltaVieneSaltato) {
     EXPECT_FALSE(uscita.valore().chiudi());
     EXPECT_EQ(uscita.valore().percorso().filename(), "a (1).pdf");
     const std::string prima = "arrivato prima";
-    EXPECT_EQ(prova::leggi(t / scelto), std::vector<std::uint8_t>(prima.begin(), prima.end()));
+    EXPECT_EQ(prova::leggi_byte(t / scelto), std::vector<std::uint8_t>(prima.begin(), prima.end()));
 }
 
 // While it is written, a file has a temporary name only; one never
@@ -230,10 +242,15 @@ TEST(Nomi, CreazioneInCartellaToltaDaErrore) {
     CartellaTemporanea t;
     std::filesystem::create_directory(t / "tolta");
     const fs::Cartella tolta = cartella(t, "tolta");
-    std::filesystem::remove(t / "tolta");
+    std::error_code errore;
+    std::filesystem::remove(t / "tolta", errore);
+    if (std::filesystem::exists(t / "tolta") && std::filesystem::path::preferred_separator != '/') {
+        GTEST_SKIP() << "Windows non lascia togliere una cartella che il programma tiene aperta";
+    }
+    ASSERT_FALSE(errore) << errore.message();
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(tolta, "a.pdf");
     ASSERT_FALSE(uscita.ok());
-    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + (t / "tolta/a.pdf").native() +
+    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + testo_percorso(t / "tolta/a.pdf") +
                                    ": file o cartella inesistente");
 }
 

@@ -4,7 +4,6 @@
 // the bounds; the rows of the batch stay as they were.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,7 +11,8 @@
 
 #include "engine/estrazione.h"
 #include "engine/posta.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 
@@ -32,11 +32,6 @@ RisultatoEstrazione estrai(const sfs::path& radice, bool verifica = false) {
         elabora_cartella(radice, {.verifica_integrita = verifica, .estrai_pec = true});
     if (!esito.ok()) throw std::runtime_error(esito.errore());
     return std::move(esito).valore();
-}
-
-std::string testo_di(const sfs::path& percorso) {
-    const Byte b = prova::leggi(percorso);
-    return std::string(b.begin(), b.end());
 }
 
 // The PEC of a signed contract: its original carries contratto.pdf.p7m and a plain note.
@@ -61,7 +56,7 @@ TEST(MessaggiPec, UnaPecDaIlSuoDocumentoELaRigaDelRegistroSenzaCambiareLeRighe) 
     const sfs::path uscita = t / "in/ZoMirel_Estratti";
     EXPECT_EQ(prova::file_sotto(uscita),
               (std::vector<std::string>{CARTELLA_PEC + "/contratto.pdf", CARTELLA_PEC + "/nota.txt", "pec.eml"}));
-    EXPECT_EQ(testo_di(uscita / CARTELLA_PEC / "contratto.pdf"), "%PDF-1.7 contratto");
+    EXPECT_EQ(prova::leggi(uscita / CARTELLA_PEC / "contratto.pdf"), "%PDF-1.7 contratto");
 
     ASSERT_EQ(r.messaggi_pec.size(), 1u);
     const RigaPec& riga = r.messaggi_pec[0];
@@ -166,7 +161,7 @@ TEST(MessaggiPec, NomiEOggettiOstiliRestanoNellaCartellaDelMessaggio) {
         const std::vector<std::string> file = prova::file_sotto(uscita);
         ASSERT_EQ(file.size(), 2u);
         EXPECT_EQ(file[0], caso.cartella_attesa + "/" + caso.file_atteso);
-        EXPECT_EQ(testo_di(uscita / file[0]), "dati");
+        EXPECT_EQ(prova::leggi(uscita / file[0]), "dati");
         ASSERT_EQ(r.messaggi_pec.size(), 1u);
         EXPECT_EQ(r.messaggi_pec[0].note.size(), 1u);  // no PEC, and nothing else
     }
@@ -180,9 +175,9 @@ TEST(MessaggiPec, LaCartellaDelMessaggioPrendeUnNomeLiberoSenzaRiusarneUnaEsiste
     prova::scrivi(t / "in/ZoMirel_Estratti" / CARTELLA_PEC / "a.txt", "vecchio");
     estrai(t / "in");
     const sfs::path uscita = t / "in/ZoMirel_Estratti";
-    EXPECT_EQ(testo_di(uscita / CARTELLA_PEC / "a.txt"), "vecchio");
-    EXPECT_EQ(testo_di(uscita / "2024-03-12 10.15 - Contratto di fornitura (1)/a.txt"), "nuovo");
-    EXPECT_EQ(testo_di(uscita / "2024-03-12 10.15 - Contratto di fornitura (2)/a.txt"), "nuovo");
+    EXPECT_EQ(prova::leggi(uscita / CARTELLA_PEC / "a.txt"), "vecchio");
+    EXPECT_EQ(prova::leggi(uscita / "2024-03-12 10.15 - Contratto di fornitura (1)/a.txt"), "nuovo");
+    EXPECT_EQ(prova::leggi(uscita / "2024-03-12 10.15 - Contratto di fornitura (2)/a.txt"), "nuovo");
 }
 
 TEST(MessaggiPec, UnCollegamentoColNomeDellaCartellaNonVieneSeguito) {
@@ -193,7 +188,7 @@ TEST(MessaggiPec, UnCollegamentoColNomeDellaCartellaNonVieneSeguito) {
     sfs::create_directory_symlink(t / "altrove", t / "in/ZoMirel_Estratti" / CARTELLA_PEC);
     estrai(t / "in");
     EXPECT_TRUE(sfs::is_empty(t / "altrove"));
-    EXPECT_EQ(testo_di(t / "in/ZoMirel_Estratti" / (CARTELLA_PEC + " (1)") / "a.txt"), "allegato");
+    EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti" / (CARTELLA_PEC + " (1)") / "a.txt"), "allegato");
 }
 
 TEST(MessaggiPec, UnaCartellaDiOrigineConIlNomeDelMessaggioNonVieneOccupata) {
@@ -248,7 +243,7 @@ TEST(MessaggiPec, IlimitiDiDimensioneStrutturaENumero) {
     CartellaTemporanea t;
     // Larger than MASSIMO_EML, as a sparse file: refused before it is read.
     prova::scrivi(t / "in/enorme.eml", "Subject: x\r\n");
-    ASSERT_EQ(::truncate((t / "in/enorme.eml").c_str(), static_cast<off_t>(MASSIMO_EML) + 1), 0);
+    sfs::resize_file(t / "in/enorme.eml", MASSIMO_EML + 1);
     // Forty boundaries, one inside the other.
     std::string annidato = "Content-Type: text/plain\r\n\r\nfondo\r\n";
     for (int i = 0; i < 40; ++i) {
@@ -288,7 +283,7 @@ TEST(MessaggiPec, UnAllegatoFirmatoCheNonSiAprePassaComeArrivaConLaSuaNota) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/m.eml", prova::messaggio({.allegati = {{"rotto.pdf.p7m", bytes("non una busta")}}}));
     const RisultatoEstrazione r = estrai(t / "in");
-    EXPECT_EQ(testo_di(t / "in/ZoMirel_Estratti" / CARTELLA_PEC / "rotto.pdf.p7m"), "non una busta");
+    EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti" / CARTELLA_PEC / "rotto.pdf.p7m"), "non una busta");
     ASSERT_EQ(r.messaggi_pec.size(), 1u);
     ASSERT_EQ(r.messaggi_pec[0].note.size(), 2u);
     EXPECT_TRUE(r.messaggi_pec[0].note[1].starts_with("rotto.pdf.p7m: ")) << r.messaggi_pec[0].note[1];

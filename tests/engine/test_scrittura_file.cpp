@@ -13,18 +13,15 @@
 
 #include "engine/file_sistema.h"
 #include "engine/scrittura_file.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel {
 namespace {
 
 namespace sfs = std::filesystem;
 using prova::CartellaTemporanea;
-
-std::string testo(const sfs::path& percorso) {
-    const std::vector<std::uint8_t> byte = prova::leggi(percorso);
-    return std::string(byte.begin(), byte.end());
-}
 
 // What stands at the destination before the writing, and what the writing
 // must leave there and say.
@@ -51,7 +48,7 @@ TEST(ScritturaFile, SostituisceOLasciaAlSuoPostoCiòCheTrova) {
 
         const std::optional<Errore> fallito = scrivi_file(file, "nuovo", caso.sostituzione);
 
-        EXPECT_EQ(testo(file), caso.dopo);
+        EXPECT_EQ(prova::leggi(file), caso.dopo);
         EXPECT_EQ(prova::file_sotto(t.percorso()), std::vector<std::string>{"dati.json"});
         if (!caso.errore) {
             EXPECT_FALSE(fallito) << fallito->messaggio;
@@ -75,8 +72,8 @@ TEST(ScritturaFile, UnCollegamentoAlPostoDellaDestinazioneNonVieneAttraversato) 
     EXPECT_FALSE(scrivi_file(t / "uscita/report.txt", "report", Sostituzione::ammessa));
 
     EXPECT_FALSE(sfs::is_symlink(t / "uscita/report.txt"));
-    EXPECT_EQ(testo(t / "uscita/report.txt"), "report");
-    EXPECT_EQ(testo(t / "altrove/vittima"), "di qualcun altro");
+    EXPECT_EQ(prova::leggi(t / "uscita/report.txt"), "report");
+    EXPECT_EQ(prova::leggi(t / "altrove/vittima"), "di qualcun altro");
 }
 
 // The temporary file's own name: what a killed writer left there gives
@@ -117,8 +114,8 @@ TEST(ScritturaFile, IlNomeProprioDelTemporaneo) {
         const std::optional<Errore> fallito = scrivi_file(file, "nuovo", Sostituzione::ammessa, "dati.json.tmp");
 
         EXPECT_EQ(!fallito, caso.scritto);
-        EXPECT_EQ(testo(file), caso.scritto ? "nuovo" : "vecchio");
-        EXPECT_EQ(testo(t / "vittima"), "di qualcun altro");
+        EXPECT_EQ(prova::leggi(file), caso.scritto ? "nuovo" : "vecchio");
+        EXPECT_EQ(prova::leggi(t / "vittima"), "di qualcun altro");
         EXPECT_EQ(sfs::exists(sfs::symlink_status(temporaneo)), !caso.scritto);
         if (fallito) {
             EXPECT_EQ(fallito->messaggio, "Scrittura non riuscita: " + file.native() + ": esiste già");

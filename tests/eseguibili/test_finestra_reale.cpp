@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +18,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/porta_chiusa.h"
 
 extern char** environ;
@@ -28,11 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string leggi(const fs::path& file) {
-    std::ifstream ingresso(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-}
+using zomirel::prova::leggi;
 
 // The program, started with this machine's environment plus `aggiunte`.
 pid_t avvia(const std::vector<std::string>& aggiunte) {

@@ -6,16 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "reports/anteprima_fattura.h"
 #include "services/utf8.h"
 #include "tests/fuzz/controlli.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 using namespace zomirel;
 using zomirel::servizi::e_utf8;
@@ -25,8 +24,9 @@ namespace {
 
 const fs::path FOGLIO = ZOMIREL_FOGLIO_FATTURA;
 
-fs::path cartella;
-fs::path fattura;
+const prova::CartellaTemporanea temporanea("zomirel-fuzz-");
+const fs::path cartella = temporanea.percorso();
+const fs::path fattura = cartella / "fattura.xml";
 // Watches "segreto.txt" beside the invoice, a file that an external entity,
 // an XInclude or a processing instruction could name. Watching the opening
 // rather than looking for its text in the page: the fuzzer learns any text
@@ -40,17 +40,6 @@ bool segreto_aperto() {
     return aperto;
 }
 
-void rimuovi_cartella() {
-    std::error_code errore;
-    fs::remove_all(cartella, errore);
-}
-
-void scrivi(const fs::path& file, std::string_view testo) {
-    std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
-    uscita.write(testo.data(), static_cast<std::streamsize>(testo.size()));
-    fuzz::verifica(static_cast<bool>(uscita.flush()), "il file di prova si scrive");
-}
-
 std::set<fs::path> contenuto_cartella() {
     std::set<fs::path> nomi;
     for (const fs::directory_entry& voce : fs::directory_iterator(cartella)) nomi.insert(voce.path().filename());
@@ -60,31 +49,23 @@ std::set<fs::path> contenuto_cartella() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string modello = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zomirel-fuzz-XXXXXX";
-    fuzz::verifica(mkdtemp(modello.data()) != nullptr, "la cartella di prova si crea");
-    cartella = modello;
-    fattura = cartella / "fattura.xml";
-    scrivi(cartella / "segreto.txt", "riservato");
+    prova::scrivi(cartella / "segreto.txt", "riservato");
     sorveglianza = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     fuzz::verifica(sorveglianza >= 0 &&
                        inotify_add_watch(sorveglianza, (cartella / "segreto.txt").c_str(), IN_OPEN | IN_ACCESS) >= 0,
                    "il file accanto alla fattura si sorveglia");
-    std::atexit(rimuovi_cartella);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
-    scrivi(fattura, std::string_view(reinterpret_cast<const char*>(dati), n));
+    prova::scrivi(fattura, std::string_view(reinterpret_cast<const char*>(dati), n));
     const Esito<fs::path> esito = scrivi_anteprima(fattura, FOGLIO, cartella);
     std::set<fs::path> attesi{"segreto.txt", "fattura.xml"};
     if (esito.ok()) {
         attesi.insert(nome_anteprima(fattura));
         fuzz::verifica(esito.valore() == cartella / nome_anteprima(fattura),
                        "la pagina ha il suo nome nella cartella data");
-        std::ifstream ingresso(esito.valore(), std::ios::binary);
-        const std::string pagina{std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-        fuzz::verifica(e_utf8(pagina), "la pagina è UTF-8");
+        fuzz::verifica(e_utf8(prova::leggi(esito.valore())), "la pagina è UTF-8");
     } else {
         fuzz::verifica(!esito.errore().empty() && e_utf8(esito.errore()), "l'errore è un testo UTF-8 non vuoto");
     }

@@ -28,6 +28,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 // The stylesheet the program ships, in the source tree.
 const fs::path FOGLIO = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "fattura_stile.xsl";
@@ -218,8 +219,7 @@ class Anteprima : public prova::CartellaProva {
 protected:
     fs::path scrivi(const std::string& nome, const std::string& contenuto) {
         const fs::path p = cartella / nome;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << contenuto;
+        prova::scrivi(p, contenuto);
         return p;
     }
 

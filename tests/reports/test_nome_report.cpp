@@ -20,6 +20,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 struct Formato {
     const char* estensione;
@@ -96,7 +97,7 @@ protected:
 // batch nor a file of an earlier run other than a report of this program.
 // It is the same name every time, so the third write replaces the second,
 // and every document, of the batch or not, stays as it was.
-TEST_F(NomeReport, RepeatedWritesReplaceOnlyTheProgramsOwnReport) {
+TEST_F(NomeReport, ScrittureRipetuteSostituisconoSoloIlReportDelProgramma) {
     struct Caso {
         const char* nome;
         std::vector<std::string> documenti;  // written by the batch, relative to the root

@@ -42,7 +42,7 @@ TEST_F(RegistroPec, UnaRigaPerMessaggioConBomENomeLibero) {
         {.rel = "-rotto.eml", .dati = std::nullopt, .firma_gestore = std::nullopt, .cartella = "",
          .note = {"Messaggio di posta illeggibile"}},
     };
-    std::ofstream(cartella / "ZoMirel_pec.csv") << "un file dell'utente";
+    scrivi(cartella / "ZoMirel_pec.csv", "un file dell'utente");
 
     const Esito<std::filesystem::path> scritto = report::scrivi_registro_pec(risultato);
     ASSERT_TRUE(scritto.ok()) << scritto.errore();

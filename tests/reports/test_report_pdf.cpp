@@ -18,6 +18,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 constexpr double MM = 72.0 / 25.4;  // points per millimetre
 
@@ -112,7 +113,7 @@ RigaRisultato riga(Stato stato, std::string rel, std::string dettaglio = "") {
 
 const InfoFirma ROSSI{"ROSSI MARIO", true, "31/12/2026"};
 
-TEST(Lat1, KeepsLatin1AndMarksEverythingElse) {
+TEST(Lat1, TieneIlLatin1ESegnaTuttoIlResto) {
     struct Caso {
         const char* nome;
         std::string ingresso;
@@ -139,7 +140,7 @@ TEST(Lat1, KeepsLatin1AndMarksEverythingElse) {
     }
 }
 
-TEST(SpezzaRighe, BreaksAtSpacesAndSplitsLongWords) {
+TEST(SpezzaRighe, VaACapoAgliSpaziESpezzaLeParoleLunghe) {
     report::LarghezzeByte uno{};
     uno.fill(1);  // every byte one unit wide
     struct Caso {
@@ -173,7 +174,6 @@ protected:
             GTEST_SKIP() << "i PDF si rileggono con pdftotext e pdftoppm di poppler-utils, "
                             "che la shell di questo sistema non avvia";
         }
-        prova::CartellaProva::SetUp();
     }
 
     RisultatoEstrazione con(std::vector<RigaRisultato> righe) {
@@ -202,7 +202,7 @@ protected:
     }
 };
 
-TEST_F(ReportPdf, ReadsBackLineByLine) {
+TEST_F(ReportPdf, SiRileggeRigaPerRiga) {
     const InfoFirma lukasz{"\u0141UKASZ NOWAK", false, "01/02/2020"};
     RisultatoEstrazione r = con({
         estratto("perch\u00E9/citt\u00E0.pdf.p7m", {ROSSI, lukasz}),
@@ -252,7 +252,7 @@ TEST_F(ReportPdf, ReadsBackLineByLine) {
     }
 }
 
-TEST_F(ReportPdf, PlacesEachPartInItsCell) {
+TEST_F(ReportPdf, MetteOgniParteNellaSuaCella) {
     struct Attesa {
         const char* parola;
         double dall_alto, fino_a;  // the cell, mm from the top of the page
@@ -295,7 +295,7 @@ TEST_F(ReportPdf, PlacesEachPartInItsCell) {
     }
 }
 
-TEST_F(ReportPdf, BreaksPagesBeforeTheBottomMargin) {
+TEST_F(ReportPdf, CambiaPaginaPrimaDelMargineInBasso) {
     // 52 lines of 4.5 mm fit below "Dettaglio file" on the first page (45 to
     // 279 mm), 60 on each further page (10 to 280 mm); the next one would
     // reach past 282 mm.
@@ -324,7 +324,7 @@ TEST_F(ReportPdf, BreaksPagesBeforeTheBottomMargin) {
     }
 }
 
-TEST_F(ReportPdf, WrapsLongTextInsideTheMargins) {
+TEST_F(ReportPdf, MandaACapoIlTestoLungoDentroIMargini) {
     std::string percorso;
     for (int i = 0; i < 12; ++i) percorso += "cartella_molto_lunga_" + std::to_string(i) + "/";
     percorso += "documento.pdf.p7m";  // no spaces: split between characters
@@ -363,7 +363,7 @@ TEST_F(ReportPdf, WrapsLongTextInsideTheMargins) {
     EXPECT_EQ(senza_spazi_unita, senza_spazi_attesa);
 }
 
-TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
+TEST_F(ReportPdf, TracciaLaLineaGrigiaSottoIlTitolo) {
     const fs::path pdf = scrivi(con({}));
     // A strip from 18 to 22 mm of the page at 300 dpi, as a binary greymap.
     const double dpi = 300;
@@ -397,7 +397,7 @@ TEST_F(ReportPdf, DrawsTheGreyRuleUnderTheTitle) {
 
 // With the check on, the verdicts as in the text report: in each heading,
 // under each document, and under a file's line for its own time-stamps.
-TEST_F(ReportPdf, ReadsBackTheIntegrityVerdicts) {
+TEST_F(ReportPdf, SiRileggonoIVerdettiDIntegrita) {
     const Integrita integra{StatoIntegrita::INTEGRA, ""};
     InfoFirma integro = ROSSI;
     integro.integrita = integra;
@@ -434,7 +434,7 @@ TEST_F(ReportPdf, ReadsBackTheIntegrityVerdicts) {
 
 // The readable form of the text report, reduced to Latin-1: control
 // characters quoted, stray bytes (U+FFFD there) as "?".
-TEST_F(ReportPdf, UnusualNamesShowInTheirReadableForm) {
+TEST_F(ReportPdf, INomiInsolitiSiVedonoInFormaLeggibile) {
     const InfoFirma con_escape{"ROSSI\x1B[2J MARIO", true, "31/12/2026"};
     const fs::path pdf = scrivi(con({
         estratto("d\nx.pdf.p7m", {con_escape}),
@@ -451,7 +451,7 @@ TEST_F(ReportPdf, UnusualNamesShowInTheirReadableForm) {
 }
 
 // The creator, by which the program knows its own reports, and nothing else.
-TEST_F(ReportPdf, CarriesOnlyItsCreatorAsDocumentInformation) {
+TEST_F(ReportPdf, PortaSoloIlSuoAutoreFraLeInformazioniDelDocumento) {
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     const std::string info = esegui("pdfinfo " + citato(pdf));
     EXPECT_TRUE(std::regex_search(info, std::regex("Creator: +ZoMirel\n"))) << info;
@@ -462,7 +462,7 @@ TEST_F(ReportPdf, CarriesOnlyItsCreatorAsDocumentInformation) {
     EXPECT_EQ(leggi(pdf).find("/Producer"), std::string::npos);
 }
 
-TEST_F(ReportPdf, ReplacesEarlierReportAndFailsWhenRootIsGone) {
+TEST_F(ReportPdf, SostituisceIlReportPrecedenteEFallisceSeLaRadiceNonCE) {
     const std::string vecchio = leggi(scrivi(con({riga(Stato::COPIATO, "vecchio.txt")})));
     const fs::path pdf = scrivi(con({riga(Stato::COPIATO, "nota.txt")}));
     EXPECT_EQ(leggi(pdf).rfind("%PDF-", 0), 0u);

@@ -20,6 +20,7 @@ namespace zomirel {
 namespace {
 
 namespace fs = std::filesystem;
+using prova::leggi;
 
 const InfoFirma ROSSI{"ROSSI MARIO", true, "31/12/2026"};
 const InfoFirma VERDI_SCADUTO{"VERDI LUCA", false, "01/02/2020"};
@@ -260,7 +261,7 @@ std::vector<CasoReport> casi() {
 
 using ReportTesto = prova::CartellaProva;
 
-TEST_F(ReportTesto, MatchesGoldenTextLineForLine) {
+TEST_F(ReportTesto, UgualeAlTestoDiRiferimentoRigaPerRiga) {
     for (CasoReport& caso : casi()) {
         SCOPED_TRACE(caso.nome);
         caso.risultato.percorso_uscita = cartella.string();
@@ -271,7 +272,7 @@ TEST_F(ReportTesto, MatchesGoldenTextLineForLine) {
     }
 }
 
-TEST_F(ReportTesto, ReplacesEarlierReportAndLeavesNothingElse) {
+TEST_F(ReportTesto, SostituisceIlReportPrecedenteENonLasciaAltro) {
     RisultatoEstrazione primo = risultato({riga(Stato::COPIATO, "uno.txt"), riga(Stato::COPIATO, "due.txt")});
     primo.percorso_uscita = cartella.string();
     RisultatoEstrazione secondo = risultato({riga(Stato::SALTATO, "tre.txt")});
@@ -289,7 +290,7 @@ TEST_F(ReportTesto, ReplacesEarlierReportAndLeavesNothingElse) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 2);
 }
 
-TEST_F(ReportTesto, FailsWithMessageWhenOutputRootIsGone) {
+TEST_F(ReportTesto, FallisceConUnMessaggioSeLaRadiceDiUscitaNonCE) {
     RisultatoEstrazione r = risultato({riga(Stato::COPIATO, "uno.txt")});
     r.percorso_uscita = (cartella / "sparita").string();
 
@@ -300,7 +301,7 @@ TEST_F(ReportTesto, FailsWithMessageWhenOutputRootIsGone) {
     EXPECT_FALSE(fs::exists(cartella / "sparita"));
 }
 
-TEST_F(ReportTesto, AFolderInTheReportsPlaceKeepsItAndLeavesNothingElse) {
+TEST_F(ReportTesto, UnaCartellaAlPostoDelReportLoTieneENonLasciaAltro) {
     fs::create_directories(cartella / "ZoMirel_report.txt" / "dentro");
     RisultatoEstrazione r = risultato({riga(Stato::COPIATO, "uno.txt")});
     r.percorso_uscita = cartella.string();
@@ -314,7 +315,7 @@ TEST_F(ReportTesto, AFolderInTheReportsPlaceKeepsItAndLeavesNothingElse) {
 }
 
 // A folder in the destination's place: the rename fails after the text was written.
-TEST_F(ReportTesto, AReplacementThatFailsLeavesNothingBehind) {
+TEST_F(ReportTesto, UnaSostituzioneCheFallisceNonLasciaNiente) {
     fs::create_directories(cartella / "ZoMirel_report.txt" / "dentro");
 
     const std::optional<Errore> fallito = scrivi_file(cartella / "ZoMirel_report.txt", "testo", Sostituzione::ammessa);
@@ -329,7 +330,7 @@ TEST_F(ReportTesto, AReplacementThatFailsLeavesNothingBehind) {
 
 // A real batch over an intact, an altered and a time-stamped file: without
 // the check the report is the one it always was; with it, the verdicts.
-TEST_F(ReportTesto, ABatchWithAndWithoutTheIntegrityCheck) {
+TEST_F(ReportTesto, UnLottoConESenzaIlControlloDIntegrita) {
     const fs::path origine = cartella / "origine";
     fs::create_directories(origine);
     const auto scrivi = [&](const char* nome, const prova::Byte& dati) {
@@ -406,7 +407,7 @@ TEST_F(ReportTesto, ABatchWithAndWithoutTheIntegrityCheck) {
 // A name can neither forge a line of the report nor reach a terminal that
 // shows it raw, nor make the file invalid UTF-8: control characters are
 // quoted and stray bytes show as U+FFFD.
-TEST_F(ReportTesto, UnusualNamesShowInTheirReadableForm) {
+TEST_F(ReportTesto, INomiInsolitiSiVedonoInFormaLeggibile) {
     struct Caso {
         const char* nome;
         RigaRisultato riga;

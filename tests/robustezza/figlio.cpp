@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 
 extern char** environ;
 
@@ -38,29 +39,6 @@ std::vector<char*> puntatori(std::vector<std::string>& testi) {
     return out;
 }
 
-// A fresh folder under the system's temporary folder, only its owner's;
-// removed with what it holds at the end.
-class CartellaNuova {
-public:
-    explicit CartellaNuova(const std::string& prefisso) {
-        std::string modello = (std::filesystem::temp_directory_path() / (prefisso + "-XXXXXX")).native();
-        if (::mkdtemp(modello.data()) == nullptr) throw std::runtime_error("mkdtemp non riuscito");
-        percorso_ = modello;
-    }
-    ~CartellaNuova() {
-        std::error_code errore;
-        std::filesystem::remove_all(percorso_, errore);
-    }
-    CartellaNuova(const CartellaNuova&) = delete;
-    CartellaNuova& operator=(const CartellaNuova&) = delete;
-
-    std::filesystem::path operator/(const std::filesystem::path& nome) const { return percorso_ / nome; }
-    const std::filesystem::path& percorso() const { return percorso_; }
-
-private:
-    std::filesystem::path percorso_;
-};
-
 // rwxr-xr-x: every user may enter the folder and read and run the program.
 constexpr std::filesystem::perms PER_TUTTI = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
@@ -73,7 +51,7 @@ constexpr std::filesystem::perms PER_TUTTI = std::filesystem::perms::owner_all |
 class CopiaRaggiungibile {
 public:
     explicit CopiaRaggiungibile(const std::filesystem::path& programma)
-        : cartella_("zomirel-programma"), programma_(cartella_ / programma.filename()) {
+        : cartella_("zomirel-programma-"), programma_(cartella_ / programma.filename()) {
         std::filesystem::permissions(cartella_.percorso(), PER_TUTTI);
         std::filesystem::copy_file(programma, programma_);
         std::filesystem::permissions(programma_, PER_TUTTI);
@@ -82,7 +60,7 @@ public:
     const std::filesystem::path& programma() const { return programma_; }
 
 private:
-    CartellaNuova cartella_;
+    CartellaTemporanea cartella_;
     std::filesystem::path programma_;
 };
 
@@ -140,11 +118,6 @@ int apri_destinazione(const std::filesystem::path& file) {
     return fd;
 }
 
-std::string contenuto(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 pid_t avvia(const std::vector<std::string>& argomenti, const OpzioniFiglio& opzioni) {
@@ -184,14 +157,14 @@ Fine attendi(pid_t pid) {
 }
 
 Esecuzione esegui(const std::vector<std::string>& argomenti, OpzioniFiglio opzioni) {
-    const CartellaNuova cartella("zomirel-figlio");
+    const CartellaTemporanea cartella("zomirel-figlio-");
     opzioni.uscita = cartella / "uscita";
     opzioni.errori = cartella / "errori";
     const Fine fine = attendi(avvia(argomenti, opzioni));
     Esecuzione esecuzione;
     esecuzione.codice = WIFEXITED(fine.stato) ? WEXITSTATUS(fine.stato) : -1;
-    esecuzione.uscita = contenuto(opzioni.uscita);
-    esecuzione.errori = contenuto(opzioni.errori);
+    esecuzione.uscita = leggi(opzioni.uscita);
+    esecuzione.errori = leggi(opzioni.errori);
     esecuzione.memoria_massima_kb = fine.memoria_massima_kb;
     return esecuzione;
 }

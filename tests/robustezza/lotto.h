@@ -1,13 +1,15 @@
 #pragma once
 // What the robustness tests of the batch share: a batch that must start,
-// its rows by path, and the state of files compared before and after.
+// its rows by path, and the tests' files and temporary folders.
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include "engine/estrazione.h"
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
 
@@ -20,11 +22,6 @@ inline std::map<std::string, RigaRisultato> per_rel(const RisultatoEstrazione& r
     std::map<std::string, RigaRisultato> righe;
     for (const RigaRisultato& riga : r.righe) righe.emplace(riga.rel, riga);
     return righe;
-}
-
-inline std::string testo_di(const std::filesystem::path& percorso) {
-    const std::vector<std::uint8_t> b = leggi(percorso);
-    return std::string(b.begin(), b.end());
 }
 
 // One line per row, "STATO rel: dettaglio", for failure messages.

@@ -112,7 +112,7 @@ TEST(Guasti, DiscoPienoDuranteLEstrazione) {
             EXPECT_FALSE(riga.out_path);
         } else {
             scritti.push_back(files[i].scritto);
-            EXPECT_TRUE(prova::leggi(t / "disco/uscita" / files[i].scritto) == files[i].uscita);
+            EXPECT_TRUE(prova::leggi_byte(t / "disco/uscita" / files[i].scritto) == files[i].uscita);
         }
     }
     std::sort(scritti.begin(), scritti.end());
@@ -187,7 +187,7 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
             EXPECT_EQ(riga["stato"], files[i].firmato ? "ESTRATTO" : "COPIATO") << riga["dettaglio"];
             (files[i].firmato ? estratti : copiati) += 1;
             scritti.push_back(files[i].scritto);
-            EXPECT_TRUE(prova::leggi(uscita / files[i].scritto) == files[i].uscita);
+            EXPECT_TRUE(prova::leggi_byte(uscita / files[i].scritto) == files[i].uscita);
         }
         std::sort(scritti.begin(), scritti.end());
         EXPECT_EQ(prova::file_sotto(uscita), scritti);
@@ -303,7 +303,7 @@ TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
             EXPECT_EQ(prova::file_sotto(uscita), caso.rimasti);
         } else {
             EXPECT_TRUE(caso.rimasti.empty());
-            EXPECT_EQ(prova::testo_di(uscita), "al posto");
+            EXPECT_EQ(prova::leggi(uscita), "al posto");
         }
     }
 }
@@ -349,7 +349,7 @@ TEST(Guasti, UccisoMentreScriveNonLasciaDocumentiTroncati) {
     ASSERT_EQ(lasciati.size(), 2u);
     EXPECT_TRUE(fs::e_nome_temporaneo(lasciati[0])) << lasciati[0];
     EXPECT_EQ(lasciati[1], "primo.pdf");
-    EXPECT_TRUE(prova::leggi(uscita / "primo.pdf") == files[0].uscita);
+    EXPECT_TRUE(prova::leggi_byte(uscita / "primo.pdf") == files[0].uscita);
 
     // Another batch writing into the folder holds its temporary file locked.
     const sfs::path tenuto = uscita / ".zomirel-999999-1.tmp";
@@ -362,7 +362,7 @@ TEST(Guasti, UccisoMentreScriveNonLasciaDocumentiTroncati) {
     EXPECT_EQ(e.codice, 0) << e.errori;
     EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{".zomirel-1-2.tmp.pdf", ".zomirel-999999-1.tmp",
                                                                    "grande.bin", "primo.pdf"}));
-    EXPECT_TRUE(prova::leggi(uscita / "grande.bin") == files[1].uscita);
+    EXPECT_TRUE(prova::leggi_byte(uscita / "grande.bin") == files[1].uscita);
 }
 
 }  // namespace

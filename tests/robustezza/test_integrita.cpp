@@ -237,8 +237,8 @@ TEST(Integrita, SorgentiEUscitePrecedentiRestanoComErano) {
     EXPECT_EQ(differenze(sorgenti, istantanea(t.percorso(), uscita), true), "");
     EXPECT_EQ(differenze(dopo_il_primo, solo_file(istantanea(uscita)), false), "");
     // Read last: an ordinary read moves access times.
-    EXPECT_EQ(prova::testo_di(uscita / "lettera (1).txt"), "lettera");
-    EXPECT_EQ(prova::testo_di(uscita / "lettera (2).txt"), "lettera");
+    EXPECT_EQ(prova::leggi(uscita / "lettera (1).txt"), "lettera");
+    EXPECT_EQ(prova::leggi(uscita / "lettera (2).txt"), "lettera");
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ TEST(Memoria, UnFileOltreLaMemoriaHaLaSuaRigaELoLottoProsegue) {
         if (errore) {
             EXPECT_FALSE(sfs::exists(uscita / "grande.bin"));
         } else {
-            EXPECT_TRUE(prova::leggi(uscita / "grande.bin") == documento);
+            EXPECT_TRUE(prova::leggi_byte(uscita / "grande.bin") == documento);
         }
-        EXPECT_EQ(prova::testo_di(uscita / "dopo.txt"), "il file dopo");
+        EXPECT_EQ(prova::leggi(uscita / "dopo.txt"), "il file dopo");
     }
 }
 

@@ -120,7 +120,7 @@ TEST(Ostili, BusteTroncateAOgniLunghezza) {
             }
             EXPECT_TRUE(forma.puo_bastare) << riga.rel << " non doveva dare un documento";
             ASSERT_TRUE(riga.out_path) << riga.rel;
-            EXPECT_TRUE(prova::leggi(*riga.out_path) == DOCUMENTO) << riga.rel << " ha dato un documento diverso";
+            EXPECT_TRUE(prova::leggi_byte(*riga.out_path) == DOCUMENTO) << riga.rel << " ha dato un documento diverso";
         }
         EXPECT_GT(errori, forma.busta.size() / 2);
     }
@@ -164,7 +164,7 @@ void verifica_in_lotto(const std::vector<CasoOstile>& casi) {
         const RigaRisultato& dopo = r.righe[2 * i + 1];
         EXPECT_EQ(dopo.stato, Stato::ESTRATTO) << dopo.dettaglio;
         if (dopo.out_path) {
-            EXPECT_EQ(prova::testo_di(*dopo.out_path), "dopo");
+            EXPECT_EQ(prova::leggi(*dopo.out_path), "dopo");
         }
     }
     EXPECT_EQ(r.estratti, estratti + casi.size());
@@ -382,7 +382,7 @@ TEST(Ostili, NomiDiFileOstili) {
         const RigaRisultato& riga = righe[c.sorgente];
         ASSERT_NE(riga.stato, Stato::ERRORE) << riga.dettaglio;
         EXPECT_EQ(riga.out_path, (t / "in/ZoMirel_Estratti" / c.scritto).native());
-        EXPECT_EQ(prova::testo_di(t / "in/ZoMirel_Estratti" / c.scritto), c.sorgente);
+        EXPECT_EQ(prova::leggi(t / "in/ZoMirel_Estratti" / c.scritto), c.sorgente);
     }
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti").size(), std::size(casi));
 }
@@ -410,8 +410,8 @@ TEST(Ostili, NomeCheNonHaPiuPostoPerIlNumero) {
     const std::string documento = std::string(246, 'f') + " (10).pdf";
     EXPECT_EQ(righe[copiato].out_path, (uscita / copia).native());
     EXPECT_EQ(righe[stem_firmato + ".pdf.p7m"].out_path, (uscita / documento).native());
-    for (const std::string& nuovo : {copia, documento}) EXPECT_EQ(prova::testo_di(uscita / nuovo), "nuovo");
-    for (const std::string& rel : prima) EXPECT_EQ(prova::testo_di(uscita / rel), "vecchio");
+    for (const std::string& nuovo : {copia, documento}) EXPECT_EQ(prova::leggi(uscita / nuovo), "nuovo");
+    for (const std::string& rel : prima) EXPECT_EQ(prova::leggi(uscita / rel), "vecchio");
     EXPECT_EQ(prova::file_sotto(uscita).size(), prima.size() + 2);
 }
 
@@ -429,7 +429,7 @@ TEST(Ostili, NomeConTrattinoAllaRigaDiComando) {
     const prova::Esecuzione accettato = prova::esegui({ZOMIREL_ESTRAI, "--", "-rf.pdf.p7m"});
     EXPECT_EQ(accettato.codice, 0) << accettato.errori;
     sfs::current_path(prima);
-    EXPECT_TRUE(prova::leggi(t / "ZoMirel_Estratti/-rf.pdf") == DOCUMENTO);
+    EXPECT_TRUE(prova::leggi_byte(t / "ZoMirel_Estratti/-rf.pdf") == DOCUMENTO);
 }
 
 // Links are followed for reading only: what they reach is read like any
@@ -467,9 +467,9 @@ TEST(Ostili, CollegamentiEFileSpeciali) {
     const sfs::path uscita = t / "in/ZoMirel_Estratti";
     EXPECT_EQ(prova::file_sotto(uscita),
               (std::vector<std::string>{"al_firmato.pdf", "all_uscita.pdf", "alla_nota.txt", "vecchio.pdf"}));
-    EXPECT_TRUE(prova::leggi(uscita / "al_firmato.pdf") == DOCUMENTO);
-    EXPECT_EQ(prova::testo_di(uscita / "alla_nota.txt"), "nota di fuori");
-    EXPECT_EQ(prova::testo_di(uscita / "all_uscita.pdf"), "vecchio");
+    EXPECT_TRUE(prova::leggi_byte(uscita / "al_firmato.pdf") == DOCUMENTO);
+    EXPECT_EQ(prova::leggi(uscita / "alla_nota.txt"), "nota di fuori");
+    EXPECT_EQ(prova::leggi(uscita / "all_uscita.pdf"), "vecchio");
     for (const std::string& rel : prova::file_sotto(uscita)) EXPECT_FALSE(sfs::is_symlink(uscita / rel)) << rel;
     EXPECT_EQ(prova::file_sotto(t / "fuori"), (std::vector<std::string>{"firmato.pdf.p7m", "nota.txt"}));
 }

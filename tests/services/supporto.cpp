@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "engine/piattaforma.h"
 #include "services/home.h"
@@ -18,19 +15,6 @@ namespace {
 const HomeTemporanea home_temporanea;
 
 }  // namespace
-
-std::string leggi(const std::filesystem::path& file) {
-    std::ifstream ingresso(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-}
-
-void scrivi(const std::filesystem::path& file, std::string_view contenuto) {
-    std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
-    uscita.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
-    if (!uscita) {
-        throw std::runtime_error("scrittura fallita: " + file.string());
-    }
-}
 
 void svuota_home() { svuota(home_temporanea); }
 

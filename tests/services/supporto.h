@@ -7,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zomirel::prova {
+#include "tests/support/file_prova.h"
 
-// The whole content of a file; "" when it cannot be read.
-std::string leggi(const std::filesystem::path& file);
-void scrivi(const std::filesystem::path& file, std::string_view contenuto);
+namespace zomirel::prova {
 
 // Empties the temporary home folder, for tests that need a clean start.
 void svuota_home();

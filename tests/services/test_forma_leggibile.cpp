@@ -8,7 +8,7 @@
 namespace zomirel::servizi {
 namespace {
 
-TEST(FormaLeggibile, QuotesControlsAndReplacesStrayBytes) {
+TEST(FormaLeggibile, VirgolettaIControlliESostituisceIByteSpaiati) {
     const struct {
         const char* nome;
         std::string testo;

@@ -3,10 +3,10 @@
 // the log it writes are never the user's.
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 #include "engine/utf8_percorsi.h"
 #include "services/home.h"
+#include "tests/support/cartella_temporanea.h"
 #include "tests/support/sistema_prova.h"
 
 namespace zomirel::prova {
@@ -14,23 +14,17 @@ namespace zomirel::prova {
 // Made during static initialisation, before main and so before the first
 // use of cartella_home(); removed when the process ends.
 struct HomeTemporanea {
-    std::filesystem::path cartella;
+    CartellaTemporanea cartella{"zomirel-home-"};
 
-    HomeTemporanea() : cartella(nuova_cartella_temporanea("zomirel-home-")) {
-        imposta_ambiente(VARIABILE_HOME, testo_percorso(cartella).c_str());
-    }
-    ~HomeTemporanea() {
-        std::error_code errore;
-        std::filesystem::remove_all(cartella, errore);
-    }
+    HomeTemporanea() { imposta_ambiente(VARIABILE_HOME, testo_percorso(cartella.percorso()).c_str()); }
 };
 
 // Empties the temporary home folder, for a clean start.
 inline void svuota(const HomeTemporanea& home) {
-    if (cartella_home() != home.cartella) {
+    if (cartella_home() != home.cartella.percorso()) {
         std::abort();  // never empty anything but the test's own folder
     }
-    for (const auto& voce : std::filesystem::directory_iterator(home.cartella)) {
+    for (const auto& voce : std::filesystem::directory_iterator(home.cartella.percorso())) {
         std::filesystem::remove_all(voce.path());
     }
 }

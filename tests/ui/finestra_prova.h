@@ -1,16 +1,14 @@
 #pragma once
 // What the main window's tests share: a temporary home folder made before
 // anything resolves it, so no test touches the user's own preferences or
-// log; a window built for tests; temporary trees of files; the log.
+// log; a window built for tests; the log.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +25,8 @@
 #include "engine/piattaforma.h"
 #include "services/home.h"
 #include "services/log.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/home_temporanea.h"
 #include "tests/support/porta_chiusa.h"
 #include "services/preferenze.h"
@@ -52,17 +52,6 @@ inline const HomeTemporanea home_temporanea;
 
 // Removes the preferences file and the log, for a clean start.
 inline void svuota_home() { svuota(home_temporanea); }
-
-inline std::string leggi(const std::filesystem::path& file) {
-    std::ifstream ingresso(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(ingresso), std::istreambuf_iterator<char>()};
-}
-
-inline void scrivi(const std::filesystem::path& file, std::string_view contenuto) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
-    uscita.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
-}
 
 // The messages of the log, split at the platform's line end, without their dates.
 inline std::vector<std::string> messaggi_del_log() {
@@ -199,34 +188,6 @@ D* dialogo_aperto(ZoMirelApp& app) {
     }
     return nullptr;
 }
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class Albero {
-public:
-    Albero() : radice_(nuova_cartella_temporanea("zomirel-ui-albero-")) {}
-    ~Albero() {
-        std::error_code errore;
-        std::filesystem::remove_all(radice_, errore);
-    }
-    Albero(const Albero&) = delete;
-    Albero& operator=(const Albero&) = delete;
-
-    std::filesystem::path operator/(const std::string& rel) const { return radice_ / rel; }
-    const std::filesystem::path& radice() const { return radice_; }
-
-    // Creates the file `rel` (and its folders); returns its path.
-    std::filesystem::path file(const std::string& rel, std::string_view contenuto = "x") const {
-        scrivi(radice_ / rel, contenuto);
-        return radice_ / rel;
-    }
-    std::filesystem::path cartella(const std::string& rel) const {
-        std::filesystem::create_directories(radice_ / rel);
-        return radice_ / rel;
-    }
-
-private:
-    std::filesystem::path radice_;
-};
 
 // An electronic invoice as the analysis recognises one: an ".xml" whose
 // first bytes name FatturaElettronica.

@@ -62,17 +62,17 @@ protected:
     }
 };
 
-TEST_F(Altezze, ACancelledRunAtTheStartSizeLeavesTheButtonsWhole) {
-    const Albero albero;
+TEST_F(Altezze, UnaCorsaAnnullataAllaDimensioneInizialeLasciaIBottoniInteri) {
+    const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(580, 760);
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._show_result(risultato_annullato(40));
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, APathOfThreeLinesShowsAllOfThem) {
-    const Albero albero;
+TEST_F(Altezze, UnPercorsoDiTreRigheLeMostraTutte) {
+    const CartellaTemporanea albero;
     const std::filesystem::path profonda = albero.cartella(std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
                                                            std::string(60, 'c') + "/" + std::string(30, 'd'));
     ZoMirelApp& app = finestra();
@@ -84,23 +84,23 @@ TEST_F(Altezze, APathOfThreeLinesShowsAllOfThem) {
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, AtTheMinimumSizeTheWindowGrowsRatherThanCrushTheCard) {
-    const Albero albero;
+TEST_F(Altezze, AllaDimensioneMinimaLaFinestraCresceInveceDiSchiacciareLaScheda) {
+    const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(540, 700);
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._show_result(risultato_annullato(40));
     QCoreApplication::processEvents();
     app.resize(540, 700);
     nessuno_schiacciato(app);
 }
 
-TEST_F(Altezze, ALongErrorMessageWrapsWithinTheCardAndIsReadWhole) {
-    const Albero albero;
+TEST_F(Altezze, UnLungoMessaggioDErroreVaACapoNellaSchedaESiLeggeIntero) {
+    const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app.resize(580, 760);
-    app._set_dir(albero.radice());
-    const std::string messaggio = "Creazione cartella non riuscita: " + (albero.radice() / std::string(80, 'x') /
+    app._set_dir(albero.percorso());
+    const std::string messaggio = "Creazione cartella non riuscita: " + (albero.percorso() / std::string(80, 'x') /
                                                                           "blocked" / "ZoMirel_Estratti").string() +
                                   " (Permesso negato)";
     app._show_error(messaggio);

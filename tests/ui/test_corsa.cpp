@@ -161,7 +161,7 @@ struct CasoAlbero {
     bool fattura_copiata;    // the plain invoice is among the rows
 };
 
-TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
+TEST_F(Corsa, EstraeLAlberoEMostraAvanzamentoRisultatoDocumentiEReport) {
     const CasoAlbero casi[] = {
         {true, "\u2026 e altri 2 documenti (Apri estratti)", true},
         {false, "\u2026 e altri 1 documenti (Apri estratti)", false},
@@ -169,7 +169,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
     for (const CasoAlbero& caso : casi) {
         SCOPED_TRACE(caso.copia_altri ? "copying the others" : "skipping the others");
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         // The root's files come before the subfolders' in the walk.
         albero.file("fattura.xml", FATTURA);
         albero.file("firmata.xml.p7m", [] {
@@ -183,7 +183,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         scrivi_preferenze(caso.copia_altri ? R"({"eula_accepted": true})"
                                            : R"({"eula_accepted": true, "copia_altri": false})");
         ZoMirelApp& app = finestra();
-        app._set_dir(albero.radice());
+        app._set_dir(albero.percorso());
         std::vector<int> valori;
         QObject::connect(widget_di<QProgressBar>(app, "prog"), &QProgressBar::valueChanged,
                          [&](int valore) { valori.push_back(valore); });
@@ -277,7 +277,7 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
         const sfs::path uscita = risultato.percorso_uscita;
         for (QPushButton* bottone : bottoni) bottone->click();
         righe.back()->click();
-        EXPECT_EQ(aperti(), (std::vector<sfs::path>{uscita, albero.radice(), uscita / "ZoMirel_report.txt",
+        EXPECT_EQ(aperti(), (std::vector<sfs::path>{uscita, albero.percorso(), uscita / "ZoMirel_report.txt",
                                                     uscita / "ZoMirel_report.pdf", mostrati.back()}));
         EXPECT_TRUE(leggi(uscita / "ZoMirel_report.txt").find("rotto.pdf.p7m") != std::string::npos);
         EXPECT_TRUE(leggi(uscita / "ZoMirel_report.pdf").starts_with("%PDF"));
@@ -286,12 +286,12 @@ TEST_F(Corsa, RunsTheTreeShowsProgressResultDocumentsAndReports) {
 
 // The page is made on a thread of its own, so the window answers meanwhile;
 // the row's button shows that it is busy until then.
-TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
-    Albero albero;
+TEST_F(Corsa, IlBottoneAnteprimaRendeLaFatturaELaPassaAlBrowser) {
+    CartellaTemporanea albero;
     albero.file("IT01_FPR01.xml", FATTURA);
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     const std::vector<RigaDocumento*> righe = righe_documenti(app);
@@ -314,12 +314,12 @@ TEST_F(Corsa, PreviewButtonRendersTheInvoiceAndHandsItToTheBrowser) {
     sfs::remove(anteprima);
 }
 
-TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
-    Albero albero;
+TEST_F(Corsa, UnReportPdfCheNonSiScriveLasciaIlPostoAlReportDiTesto) {
+    CartellaTemporanea albero;
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
     const sfs::path uscita = app._result->percorso_uscita;
     scrivania_finta.azzera();
@@ -343,11 +343,11 @@ TEST_F(Corsa, PdfReportThatCannotBeWrittenFallsBackToTheTextReport) {
               1);
 }
 
-TEST_F(Corsa, AnEmptyFolderGivesZeroCountsAndNoList) {
-    Albero albero;
+TEST_F(Corsa, UnaCartellaVuotaDaConteggiAZeroENessunElenco) {
+    CartellaTemporanea albero;
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
@@ -365,13 +365,13 @@ TEST_F(Corsa, TheMailSwitchWritesTheAttachmentsAndTheLedger) {
     for (const bool acceso : {false, true}) {
         SCOPED_TRACE(acceso);
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         albero.file("pec.eml", prova::busta_pec({.daticert = prova::daticert(),
                                                  .postacert = prova::messaggio(
                                                      {.allegati = {{"atto.pdf.p7m", firma(bytes("%PDF atto"))}}})}));
         scrivi_preferenze(acceso ? R"({"eula_accepted": true, "estrai_pec": true})" : R"({"eula_accepted": true})");
         ZoMirelApp& app = finestra();
-        app._set_dir(albero.radice());
+        app._set_dir(albero.percorso());
         esegui(app);
 
         const std::filesystem::path uscita = albero / "ZoMirel_Estratti";
@@ -388,7 +388,7 @@ TEST_F(Corsa, TheMailSwitchWritesTheAttachmentsAndTheLedger) {
 // each document row a mark before its name, with the answers as its tooltip
 // and accessible description, and the label a line for the altered ones;
 // without it (the default), none of this.
-TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
+TEST_F(Corsa, ISegniDIntegritaSonoSulleRigheGiuste) {
     const Byte documento = bytes("documento firmato");
     const auto testo_di = [](const Byte& der) { return std::string(der.begin(), der.end()); };
     const std::string alterato = testo_di(firma_alterata(documento));
@@ -416,7 +416,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         albero.file("intatto.txt.p7m", busta_piccola());
         albero.file("alterato.txt.p7m", alterato);
         albero.file("anonimo.txt.p7m", anonimo);
@@ -424,7 +424,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
         albero.file("markup.txt.p7m", marcato);
         scrivi_preferenze(caso.preferenze);
         ZoMirelApp& app = finestra();
-        app._set_dir(albero.radice());
+        app._set_dir(albero.percorso());
         esegui(app);
 
         std::map<std::string, std::string> segni;
@@ -483,7 +483,7 @@ TEST_F(Corsa, IntegrityMarksShowOnTheRightRows) {
 
 // ---- the summary label of any result ----
 
-TEST_F(Corsa, SummaryLabelTextAndColour) {
+TEST_F(Corsa, TestoEColoreDelRiepilogo) {
     struct Caso {
         const char* lang;
         bool annullato;
@@ -517,13 +517,13 @@ TEST_F(Corsa, SummaryLabelTextAndColour) {
 
 // ---- cancelling ----
 
-TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
-    Albero albero;
+TEST_F(Corsa, AnnullarePrimaDelPrimoFileFinisceSenzaRigheESenzaAzioniFinali) {
+    CartellaTemporanea albero;
     // Listed before the flag is first tested: long enough for the cancel to come first.
     for (int i = 0; i < 2000; ++i) albero.file("c" + std::to_string(i % 40) + "/d" + std::to_string(i) + ".p7m", "x");
     scrivi_preferenze(R"({"eula_accepted": true, "apri_auto": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._go();
     app._annulla();
     EXPECT_FALSE(widget_di<QPushButton>(app, "btn_cancel")->isEnabled());
@@ -540,9 +540,9 @@ TEST_F(Corsa, CancelBeforeTheFirstFileEndsWithNoRowsAndNoFinishingActions) {
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione OK: estratti=0 copiati=0 errori=0 annullato=True"), 1);
 }
 
-TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
+TEST_F(Corsa, AnnullareDuranteUnFileFinisceQuelFileENonNeIniziaAltri) {
     constexpr std::uint64_t DIMENSIONE = 64u << 20;
-    Albero albero;
+    CartellaTemporanea albero;
     const sfs::path primo = albero.file("primo.txt.p7m", busta_piccola());
     const sfs::path grande1 = albero / "grande1.bin.p7m";
     const sfs::path grande2 = albero / "grande2.bin.p7m";
@@ -573,7 +573,7 @@ TEST_F(Corsa, CancelDuringAFileFinishesThatFileAndStartsNoOther) {
 
 // ---- the output folder ----
 
-TEST_F(Corsa, OutputFolderFollowsOutMode) {
+TEST_F(Corsa, LaCartellaDiUscitaSegueLaModalitaDiUscita) {
     struct Caso {
         const char* nome;
         const char* out_mode;
@@ -596,7 +596,7 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
         SetUp();
-        Albero albero;
+        CartellaTemporanea albero;
         const sfs::path sorgente = albero.cartella("sorgente");
         albero.file("sorgente/a.txt.p7m", busta_piccola());
         const sfs::path scelta = albero.cartella("scelta");
@@ -644,8 +644,8 @@ TEST_F(Corsa, OutputFolderFollowsOutMode) {
 
 // ---- a batch that fails as a whole ----
 
-TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
-    Albero albero;
+TEST_F(Corsa, UnaRadiceDiUscitaCheNonSiCreaMostraLErroreESblocca) {
+    CartellaTemporanea albero;
     albero.file("sorgente/a.txt.p7m", busta_piccola());
     const sfs::path sotto_un_file = albero.file("un_file") / "uscita";
     scrivi_preferenze(R"({"eula_accepted": true, "out_mode": "chiedi"})");
@@ -687,12 +687,12 @@ TEST_F(Corsa, AnOutputRootThatCannotBeMadeShowsTheErrorAndUnlocks) {
 
 // ---- finishing actions and re-rendering ----
 
-TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
-    Albero albero;
+TEST_F(Corsa, LeImpostazioniCambiateDuranteLaCorsaDecidonoLeAzioniFinali) {
+    CartellaTemporanea albero;
     scrivi_busta_grande(albero / "grande.bin.p7m", 64u << 20);
     scrivi_preferenze(R"({"eula_accepted": true, "suono": true, "notifica": true, "apri_auto": false})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._go();
     app._prefs.imposta("suono", false);
     app._prefs.imposta("apri_auto", true);
@@ -710,13 +710,13 @@ TEST_F(Corsa, SettingsChangedDuringTheRunRuleTheFinishingActions) {
     EXPECT_EQ(aperti(), std::vector<sfs::path>{app._result->percorso_uscita});
 }
 
-TEST_F(Corsa, LanguageAndAccentRebuildTheResultView) {
-    Albero albero;
+TEST_F(Corsa, LinguaEAccentoRicostruisconoLaVistaDelRisultato) {
+    CartellaTemporanea albero;
     albero.file("fattura.xml", FATTURA);
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
 
     app._on_lang("EN");
@@ -749,15 +749,15 @@ void righe_intere(ZoMirelApp& app) {
     }
 }
 
-TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
-    Albero albero;
+TEST_F(Corsa, UnElencoRicostruitoTieneLeRigheInteroEScorre) {
+    CartellaTemporanea albero;
     for (int i = 0; i < 8; ++i) {
         albero.file("nota" + std::to_string(i) + ".txt");
     }
     albero.file("a.txt.p7m", busta_piccola());
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     esegui(app);
     righe_intere(app);
     app._on_lang("EN");
@@ -768,9 +768,9 @@ TEST_F(Corsa, ARebuiltListKeepsItsRowsWholeAndScrolls) {
 
 // ---- closing during a run ----
 
-TEST_F(Corsa, ClosingDuringARunWaitsForTheDocumentBeingWritten) {
+TEST_F(Corsa, ChiudereDuranteUnaCorsaAttendeIlDocumentoInScrittura) {
     constexpr std::uint64_t DIMENSIONE = 300u << 20;
-    Albero albero;
+    CartellaTemporanea albero;
     const sfs::path grande = albero / "grande.bin.p7m";
     scrivi_busta_grande(grande, DIMENSIONE);
     const sfs::path dopo = albero.file("dopo.txt.p7m", busta_piccola());
@@ -817,11 +817,11 @@ int piu_scuro(const QImage& immagine) {
     return minima;
 }
 
-TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
-    const Albero albero;
+TEST_F(Corsa, IComandiDiSceltaBloccatiSembranoDisattiviEPoiTornanoComeErano) {
+    const CartellaTemporanea albero;
     scrivi_preferenze(R"({"recenti": ["/tmp"]})");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     QCoreApplication::processEvents();
     const QColor file_libero = come_dipinto(app, widget_di<QPushButton>(app, "btn_file")).pixelColor(5, 17);
 
@@ -849,7 +849,7 @@ TEST_F(Corsa, LockedSelectionControlsShowTheDisabledLookAndGetTheirOwnBack) {
 namespace zomirel::prova {
 namespace {
 
-TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
+TEST_F(Corsa, OgniBottoneDelRisultatoLasciaSpazioAttornoAlTestoInEntrambeLeLingue) {
     ZoMirelApp& app = finestra();
     for (const char* lingua : {"IT", "EN"}) {
         app._on_lang(lingua);
@@ -863,7 +863,7 @@ TEST_F(Corsa, EveryResultButtonLeavesRoomAroundItsTextInBothLanguages) {
     }
 }
 
-TEST_F(Corsa, TheDocumentsListScrollsWithAThinRoundedBarWithoutArrows) {
+TEST_F(Corsa, LElencoDeiDocumentiScorreConUnaBarraSottileArrotondataSenzaFrecce) {
     RisultatoEstrazione risultato;
     for (int i = 0; i < 40; ++i) {
         RigaRisultato riga;

@@ -37,7 +37,7 @@ const QColor ACCENTO = colore(ACCENT_PALETTE[4].colore);
 
 // ---- theme ----
 
-TEST(Tema, HexTextBecomesOpaqueColour) {
+TEST(Tema, IlTestoEsadecimaleDiventaUnColoreOpaco) {
     EXPECT_EQ(colore("#3D5CF5"), QColor(0x3D, 0x5C, 0xF5));
     EXPECT_EQ(colore("#3D5CF5").alpha(), 255);
     EXPECT_EQ(colore(SCRIPT_C), QColor(0x7A, 0xA3, 0xF7));
@@ -48,7 +48,7 @@ TEST(Tema, HexTextBecomesOpaqueColour) {
 
 // ---- drop zone ----
 
-TEST(DropZone, CanvasAndShownSizeOfTheScaledExample) {
+TEST(DisegnoZonaDiRilascio, TelaEDimensioneMostrataDellEsempioInScala) {
     // 300 x 120 physical pixels at factor 1.5.
     const QImage tela = _sfondo_dz(300, 120, false, ACCENTO);
     EXPECT_EQ(tela.size(), QSize(600, 240));
@@ -60,7 +60,7 @@ TEST(DropZone, CanvasAndShownSizeOfTheScaledExample) {
     EXPECT_EQ(dimensione_mostrata(300, 120, std::nan("")), QSize(300, 120));
 }
 
-TEST(DropZone, SmallZones) {
+TEST(DisegnoZonaDiRilascio, ZonePiccole) {
     EXPECT_FALSE(dz_disegnabile(39, 200));
     EXPECT_FALSE(dz_disegnabile(200, 39));
     EXPECT_TRUE(dz_disegnabile(40, 40));
@@ -80,7 +80,7 @@ std::vector<std::vector<QPointF>> pezzi(const std::vector<QPointF>& punti) {
     return risultato;
 }
 
-TEST(DropZone, OutlineSamplingOfTheScaledExample) {
+TEST(DisegnoZonaDiRilascio, CampionaturaDelContornoDellEsempioInScala) {
     const std::vector<QPointF> punti = punti_contorno_dz(600, 240);
     const auto parti = pezzi(punti);
     ASSERT_EQ(parti.size(), 8u);
@@ -111,7 +111,7 @@ bool disegnato(const std::vector<std::pair<QPointF, QPointF>>& segmenti, QPointF
     return false;
 }
 
-TEST(DropZone, DashesByTheDistanceAtEachSegmentsStart) {
+TEST(DisegnoZonaDiRilascio, TrattiSecondoLaDistanzaAllInizioDiOgniSegmento) {
     const std::vector<QPointF> punti = punti_contorno_dz(600, 240);
     const auto segmenti = segmenti_tratteggio(punti);
     // Top edge, steps of 535/133 = 4.023: segments starting before 16 are
@@ -134,7 +134,7 @@ TEST(DropZone, DashesByTheDistanceAtEachSegmentsStart) {
     EXPECT_TRUE(disegnato(segmenti, punti[destro + 3], punti[destro + 4]));
 }
 
-TEST(DropZone, ColoursAtRestAndHighlighted) {
+TEST(DisegnoZonaDiRilascio, ColoriARiposoEdEvidenziati) {
     struct Caso {
         const char* dove;
         int x, y;
@@ -166,7 +166,7 @@ TEST(DropZone, ColoursAtRestAndHighlighted) {
 
 // ---- upload icon ----
 
-TEST(IconaUpload, TileArrowAndTray) {
+TEST(IconaUpload, PiastrellaFrecciaEVassoio) {
     const ImmagineToolkit icona = _icona_upload(ACCENTO);
     ASSERT_EQ(icona.raster.size(), QSize(136, 136));
     EXPECT_EQ(icona.mostrata, QSize(34, 34));
@@ -206,7 +206,7 @@ Inchiostro inchiostro(const QImage& immagine, const QColor& c) {
     return risultato;
 }
 
-TEST(Logo, TwoPiecesOnOneBaseline) {
+TEST(Logo, DuePezziSuUnaSolaLineaDiBase) {
     const ImmagineToolkit logo = _make_logo_image(ACCENTO);
     ASSERT_EQ(logo.raster.height(), 86);
     EXPECT_EQ(logo.mostrata, QSize(logo.raster.width() / 2, 43));
@@ -225,7 +225,7 @@ TEST(Logo, TwoPiecesOnOneBaseline) {
     EXPECT_LT(secondo.colonna_max, logo.raster.width() - 8);
 }
 
-TEST(Logo, AccentChangesOnlyTheFirstPiece) {
+TEST(Logo, LAccentoCambiaSoloIlPrimoPezzo) {
     const QColor blu = colore(ACCENT_PALETTE[0].colore);
     const ImmagineToolkit uno = _make_logo_image(blu);
     const ImmagineToolkit due = _make_logo_image(ACCENTO);
@@ -236,7 +236,7 @@ TEST(Logo, AccentChangesOnlyTheFirstPiece) {
               inchiostro(due.raster, colore(SCRIPT_C)).colonna_min);
 }
 
-TEST(Logo, WithoutTheScriptFaceBothPiecesUseTheFirst) {
+TEST(Logo, SenzaIlCarattereCorsivoEntrambiIPezziUsanoIlPrimo) {
     const FontiLogo con_kalam = carica_fonti_logo(30, 33, rp("Kalam-Bold.ttf"));
     ASSERT_TRUE(con_kalam.secondo.isValid());
     EXPECT_EQ(con_kalam.secondo.familyName(), QStringLiteral("Kalam"));
@@ -282,7 +282,7 @@ QImage quadrato(int lato, QColor c) {
     return immagine;
 }
 
-TEST(LogoApp, PngFirstThenIconThenNothing) {
+TEST(LogoApp, PrimaIlPngPoiLIconaPoiNiente) {
     struct Caso {
         const char* nome;
         bool png, png_guasto, ico;
@@ -318,7 +318,7 @@ TEST(LogoApp, PngFirstThenIconThenNothing) {
     }
 }
 
-TEST(LogoApp, ShippedArtworkDecodes) {
+TEST(LogoApp, LeImmaginiDistribuiteSiDecodificano) {
     const auto logo = _load_logo_image(58);
     ASSERT_TRUE(logo.has_value());
     EXPECT_EQ(logo->raster.size(), QSize(256, 256));

@@ -62,7 +62,7 @@ long long pixel_di_colore(const QImage& immagine, QColor cercato) {
 
 class Avvio : public ConFinestra {};
 
-TEST_F(Avvio, FirstRunStartsItalianWithFirstAccentAndLogsInOrder) {
+TEST_F(Avvio, IlPrimoAvvioEInItalianoColPrimoAccentoERegistraInOrdine) {
     ZoMirelApp& app = finestra();
 
     EXPECT_FALSE(app._prefs_esisteva);
@@ -94,7 +94,7 @@ TEST_F(Avvio, FirstRunStartsItalianWithFirstAccentAndLogsInOrder) {
     EXPECT_EQ(messaggi[1], "Avvio ZoMirel v1.6.4");
 }
 
-TEST_F(Avvio, UpdateCheckAsksWhereTheWindowIsToldAndShowsNoBadgeOnFailure) {
+TEST_F(Avvio, IlControlloAggiornamentiChiedeDoveGliSiDiceESeFallisceNonMostraIlDistintivo) {
     OpzioniFinestra opzioni = opzioni_di_prova();
     const std::string indirizzo = opzioni.aggiornamenti.indirizzo;
     ZoMirelApp& app = finestra(std::move(opzioni));
@@ -112,7 +112,7 @@ TEST_F(Avvio, UpdateCheckAsksWhereTheWindowIsToldAndShowsNoBadgeOnFailure) {
     EXPECT_FALSE(widget_di<QPushButton>(app, "btn_update")->isVisible());
 }
 
-TEST_F(Avvio, WithoutDropsThePromptPointsToTheButtonsAndNoWidgetTakesDrops) {
+TEST_F(Avvio, SenzaRilascioIlTestoIndicaIBottoniENessunWidgetAccettaRilasci) {
     OpzioniFinestra opzioni = opzioni_di_prova();
     opzioni.dnd = false;
     ZoMirelApp& app = finestra(std::move(opzioni));
@@ -145,7 +145,7 @@ void PrintTo(const CasoPreferenze& caso, std::ostream* uscita) {
 
 class PreferenzeAllAvvio : public ConFinestra, public ::testing::WithParamInterface<CasoPreferenze> {};
 
-TEST_P(PreferenzeAllAvvio, LanguageAndAccentFollowTheStoredValuesOrFallBack) {
+TEST_P(PreferenzeAllAvvio, LinguaEAccentoSeguonoIValoriSalvatiOIPredefiniti) {
     const CasoPreferenze& caso = GetParam();
     scrivi_preferenze(caso.json);
     ZoMirelApp& app = finestra();
@@ -162,13 +162,13 @@ TEST_P(PreferenzeAllAvvio, LanguageAndAccentFollowTheStoredValuesOrFallBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Valori, PreferenzeAllAvvio,
-    ::testing::Values(CasoPreferenze{"EnglishLastAccent", R"({"lang": "en", "accent": 5})", "en", "EN", 5},
-                      CasoPreferenze{"ItalianThirdAccent", R"({"lang": "it", "accent": 2})", "it", "IT", 2},
-                      CasoPreferenze{"UnknownLanguagePastThePalette", R"({"lang": "fr", "accent": 6})", "it", "IT", 0},
-                      CasoPreferenze{"CapitalsNegativeIndex", R"({"lang": "EN", "accent": -1})", "it", "IT", 0},
-                      CasoPreferenze{"FractionalIndex", R"({"accent": 2.5})", "it", "IT", 0},
-                      CasoPreferenze{"IndexAsText", R"({"accent": "3"})", "it", "IT", 0},
-                      CasoPreferenze{"DamagedFile", R"(not json)", "it", "IT", 0}),
+    ::testing::Values(CasoPreferenze{"IngleseUltimoAccento", R"({"lang": "en", "accent": 5})", "en", "EN", 5},
+                      CasoPreferenze{"ItalianoTerzoAccento", R"({"lang": "it", "accent": 2})", "it", "IT", 2},
+                      CasoPreferenze{"LinguaSconosciutaOltreLaTavolozza", R"({"lang": "fr", "accent": 6})", "it", "IT", 0},
+                      CasoPreferenze{"MaiuscoleIndiceNegativo", R"({"lang": "EN", "accent": -1})", "it", "IT", 0},
+                      CasoPreferenze{"IndiceFrazionario", R"({"accent": 2.5})", "it", "IT", 0},
+                      CasoPreferenze{"IndiceComeTesto", R"({"accent": "3"})", "it", "IT", 0},
+                      CasoPreferenze{"FileDanneggiato", R"(not json)", "it", "IT", 0}),
     [](const ::testing::TestParamInfo<CasoPreferenze>& info) { return std::string(info.param.nome); });
 
 // ---- language ----
@@ -207,7 +207,7 @@ std::vector<TestoDiWidget> testi_della_finestra() {
 
 class Lingua : public ConFinestra {};
 
-TEST_F(Lingua, SwitchingRelabelsEveryWidgetAndIsSaved) {
+TEST_F(Lingua, IlCambioRinominaOgniWidgetEVieneSalvato) {
     ZoMirelApp& app = finestra();
     for (const char* valore : {"EN", "IT", "EN"}) {
         app._on_lang(valore);
@@ -227,7 +227,7 @@ TEST_F(Lingua, SwitchingRelabelsEveryWidgetAndIsSaved) {
     EXPECT_EQ(testo(widget_di<QPushButton>(di_nuovo, "btn_go")), "Extract all");
 }
 
-TEST_F(Lingua, PressingTheLanguageSegmentRunsTheSwitch) {
+TEST_F(Lingua, PremereIlSegmentoDellaLinguaFaIlCambio) {
     ZoMirelApp& app = finestra();
     widget_di<SelettoreSegmentato>(app, "selettore_segmentato")->segmento(1)->click();
     EXPECT_EQ(app._lang, "en");
@@ -235,7 +235,7 @@ TEST_F(Lingua, PressingTheLanguageSegmentRunsTheSwitch) {
     EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_dir")), "Folder");
 }
 
-TEST_F(Lingua, DuringARunTheStartButtonReadsBusyAndStaysDisabled) {
+TEST_F(Lingua, DuranteUnaCorsaIlBottoneDiAvvioDiceOccupatoERestaDisattivo) {
     ZoMirelApp& app = finestra();
     app._elaborando = true;
     widget_di<QPushButton>(app, "btn_go")->setEnabled(false);
@@ -246,8 +246,8 @@ TEST_F(Lingua, DuringARunTheStartButtonReadsBusyAndStaysDisabled) {
     EXPECT_EQ(testo(widget_di<QPushButton>(app, "btn_go")), "Elaborazione\u2026");
 }
 
-TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
-    Albero albero;
+TEST_F(Lingua, LEtichettaDelPercorsoContaSoloPiuFile) {
+    CartellaTemporanea albero;
     const auto a = albero.file("a.p7m"), b = albero.file("b.p7m"), c = albero.file("c.xml");
     ZoMirelApp& app = finestra();
 
@@ -260,17 +260,17 @@ TEST_F(Lingua, PathLabelCountsOnlySeveralFiles) {
     app._on_lang("IT");
     EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), a);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._on_lang("EN");
-    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.radice());
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.percorso());
 }
 
-TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
-    Albero albero;
+TEST_F(Lingua, IConteggiSiMostranoDiNuovoNellaNuovaLingua) {
+    CartellaTemporanea albero;
     albero.file("a.p7m");
     albero.file("fattura.xml", FATTURA);
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     const QString italiano = QStringLiteral("Firmati 1   \u00B7   Fatture 1   \u00B7   Altri 0");
     ASSERT_TRUE(attendi([&] { return widget_di<QLabel>(app, "lbl_preview")->text() == italiano; }));
 
@@ -287,7 +287,7 @@ TEST_F(Lingua, CountsAreShownAgainInTheNewLanguage) {
 
 class Accento : public ConFinestra {};
 
-TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
+TEST_F(Accento, CambiarloRidisegnaLogoEIconaESpostaLAnello) {
     ZoMirelApp& app = finestra();
     const qint64 logo_prima = widget_di<QLabel>(app, "lbl_logo")->pixmap().cacheKey();
     const qint64 icona_prima = widget_di<QLabel>(app, "lbl_dz_icon")->pixmap().cacheKey();
@@ -312,7 +312,7 @@ TEST_F(Accento, ChangingItRedrawsLogoAndIconAndMovesTheRing) {
     EXPECT_EQ(widget_di<QPushButton>(app, "btn_file")->grab().toImage().pixelColor(48, 2), arancio);
 }
 
-TEST_F(Accento, PaletteButtonsRunTheChange) {
+TEST_F(Accento, IBottoniDellaTavolozzaFannoIlCambio) {
     ZoMirelApp& app = finestra();
     pulsante_accento(app, 4)->click();
     EXPECT_EQ(app._accent_idx, 4);
@@ -327,7 +327,7 @@ QColor bordo_del_fondo(const ZoMirelApp& app) {
     return zona(app).sfondo().raster.pixelColor(34, 4);
 }
 
-TEST_F(Accento, OnlyAHighlightedZoneTakesTheNewAccentOnItsBorder) {
+TEST_F(Accento, SoloUnaZonaEvidenziataPrendeIlNuovoAccentoSulBordo) {
     ZoMirelApp& app = finestra();
     app._aggiorna_dz(false);
     ASSERT_EQ(bordo_del_fondo(app), colore("#C3CDEE"));
@@ -351,7 +351,7 @@ struct CasoDialogo {
     QPoint atteso;
 };
 
-TEST(PosizioneDialogo, CentredOverTheWindowNeverOffTheTopLeft) {
+TEST(PosizioneDialogo, CentratoSullaFinestraMaiOltreLAngoloInAltoASinistra) {
     const CasoDialogo casi[] = {
         {{100, 50}, {580, 760}, 430, 560, {175, 150}},
         {{0, 0}, {540, 700}, 560, 640, {0, 30}},
@@ -367,7 +367,7 @@ TEST(PosizioneDialogo, CentredOverTheWindowNeverOffTheTopLeft) {
 
 class Dialogo : public ConFinestra {};
 
-TEST_F(Dialogo, PlacedSizedAndTransientForTheWindow) {
+TEST_F(Dialogo, PostoDimensionatoEDipendenteDallaFinestra) {
     ZoMirelApp& app = finestra();
     app.move(100, 50);
     app.resize(580, 760);
@@ -397,13 +397,13 @@ int grigio_piu_chiaro(QWidget* pulsante) {
     return massimo;
 }
 
-TEST_F(Avvio, TheStartButtonShowsGreyTextWhileThereIsNothingToExtract) {
-    const Albero albero;
+TEST_F(Avvio, IlBottoneDiAvvioHaTestoGrigioFinCheNonCeNullaDaEstrarre) {
+    const CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     ASSERT_FALSE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
     const int spento = grigio_piu_chiaro(widget_di<QPushButton>(app, "btn_go"));
     EXPECT_NEAR(spento, 0xBD, 8);
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     ASSERT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
     EXPECT_GE(grigio_piu_chiaro(widget_di<QPushButton>(app, "btn_go")), 250);
 }
@@ -416,7 +416,7 @@ struct CasoBadge {
     std::string testo, apre;
 };
 
-TEST_F(Avvio, BadgeShowsAnAnnouncedVersionAndOpensItsAddress) {
+TEST_F(Avvio, IlDistintivoMostraUnaVersioneAnnunciataEApreIlSuoIndirizzo) {
     const CasoBadge casi[] = {
         {"1.7.0", "https://example.org/scarica", true, "\u2191 1.7.0", "https://example.org/scarica"},
         {"1.6.0", std::nullopt, true, "\u2191 1.6.0", std::string(SITE_URL)},
@@ -438,7 +438,7 @@ TEST_F(Avvio, BadgeShowsAnAnnouncedVersionAndOpensItsAddress) {
     }
 }
 
-TEST_F(Avvio, BadgeKeepsItsColoursWhateverTheAccent) {
+TEST_F(Avvio, IlDistintivoTieneISuoiColoriQualunqueSiaLAccento) {
     ZoMirelApp& app = finestra();
     app._show_update("1.7.0", std::nullopt);
     app._set_accent(1);
@@ -464,7 +464,7 @@ TEST_F(Avvio, OgniCorniceHaIlFondoDelSuoStile) {
 
 // ---- error hook ----
 
-TEST(GestoreErrori, AnEscapingErrorIsLoggedAndTheEventCountsAsUnhandled) {
+TEST(GestoreErrori, UnErroreSfuggitoSiRegistraELEventoContaComeNonGestito) {
     svuota_home();
     EXPECT_FALSE(consegna_protetta([]() -> bool { throw std::runtime_error("pulsante rotto"); }));
     const std::string registro = leggi(LOG_PATH());
@@ -507,7 +507,7 @@ std::optional<std::size_t> riga_di(const std::vector<std::string>& messaggi, con
 
 namespace {
 
-TEST(GestoreErrori, TheEntryNamesTheCallsThatLedToTheThrowInnermostFirst) {
+TEST(GestoreErrori, LaVoceNominaLeChiamateCheHannoPortatoAlLancioDallaPiuInterna) {
     svuota_home();
     QPushButton pulsante("Estrai");
     QObject::connect(&pulsante, &QPushButton::clicked, [] { tre(); });

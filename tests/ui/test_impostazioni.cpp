@@ -50,7 +50,7 @@ protected:
     QWidget* padre_picker = nullptr;
 };
 
-TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
+TEST_F(Impostazioni, SenzaChiaviSalvateSiVedonoIPredefiniti) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
@@ -68,7 +68,7 @@ TEST_F(Impostazioni, WithoutSavedKeysTheDefaultsShow) {
     EXPECT_EQ(preferenze_salvate(), nullptr);  // opening saves nothing
 }
 
-TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
+TEST_F(Impostazioni, IValoriSalvatiSiVedonoEUnaModalitaSconosciutaNonNeSceglieNessuna) {
     const std::pair<const char*, std::vector<std::string>> casi[] = {
         {R"({"out_mode": "fissa", "out_dir": "/dati/estratti"})", {"fissa"}},
         {R"({"out_mode": "chiedi"})", {"chiedi"}},
@@ -94,7 +94,7 @@ TEST_F(Impostazioni, SavedValuesShowAndAnUnknownModeSelectsNone) {
 
 // The dialog does not grow with its controls: each of them, the close
 // button last, has to fit in its fixed height.
-TEST_F(Impostazioni, EveryControlFitsInTheDialog) {
+TEST_F(Impostazioni, OgniControlloStaNelDialogo) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     ASSERT_TRUE(attendi([&] { return dialogo->isVisible(); }));
@@ -108,7 +108,7 @@ TEST_F(Impostazioni, EveryControlFitsInTheDialog) {
     EXPECT_LE(chiudi.bottom() + 12, dialogo->height()) << "room under the close button";
 }
 
-TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
+TEST_F(Impostazioni, OgniInterruttoreSalvaSubitoIlSuoStato) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     for (const std::string& chiave : INTERRUTTORI) {
@@ -121,7 +121,7 @@ TEST_F(Impostazioni, EverySwitchSavesItsStateAtOnce) {
     }
 }
 
-TEST_F(Impostazioni, EveryRadioButtonSavesItsModeAtOnce) {
+TEST_F(Impostazioni, OgniBottoneDiSceltaSalvaSubitoLaSuaModalita) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     for (const std::string& modo : {"chiedi", "fissa", "accanto"}) {
@@ -131,7 +131,7 @@ TEST_F(Impostazioni, EveryRadioButtonSavesItsModeAtOnce) {
     }
 }
 
-TEST_F(Impostazioni, BrowsingSavesTheFolderAndSelectsFissa) {
+TEST_F(Impostazioni, SfogliareSalvaLaCartellaEScegliFissa) {
     scrivi_preferenze(R"({"out_mode": "chiedi"})");
     DialogoImpostazioni* dialogo = apri(QStringLiteral("/dati/estratti"));
     ASSERT_NE(dialogo, nullptr);
@@ -151,7 +151,7 @@ TEST_F(Impostazioni, BrowsingSavesTheFolderAndSelectsFissa) {
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("/dati/estratti"));
 }
 
-TEST_F(Impostazioni, ACancelledPickerChangesNothing) {
+TEST_F(Impostazioni, UnSelettoreAnnullatoNonCambiaNiente) {
     const char* salvate = R"({"out_mode": "chiedi", "out_dir": "/prima"})";
     scrivi_preferenze(salvate);
     DialogoImpostazioni* dialogo = apri();
@@ -180,7 +180,7 @@ std::vector<std::string> testi(DialogoImpostazioni* dialogo) {
     return tutti;
 }
 
-TEST_F(Impostazioni, TextsInBothLanguagesAndTheCloseButtonsClose) {
+TEST_F(Impostazioni, TestiInEntrambeLeLingueEIBottoniDiChiusuraChiudono) {
     for (const std::string lang : {"it", "en"}) {
         scrivi_preferenze(R"({"lang": ")" + lang + R"("})");
         DialogoImpostazioni* dialogo = apri();

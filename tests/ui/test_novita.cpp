@@ -19,7 +19,7 @@ namespace {
 
 using Tupla = std::vector<long long>;
 
-TEST(VerTuple, ReadsDecimalPiecesAndAnythingElseAsZero) {
+TEST(VerTuple, LeggeIPezziDecimaliEOgniAltraCosaComeZero) {
     const std::pair<const char*, Tupla> casi[] = {
         {"1.6.4", {1, 6, 4}}, {"1.10", {1, 10}}, {"2", {2}}, {"01.002", {1, 2}},
         {"", {0}},           {"1..4", {0}},     {"1.6.", {0}}, {".1", {0}},
@@ -30,7 +30,7 @@ TEST(VerTuple, ReadsDecimalPiecesAndAnythingElseAsZero) {
     }
 }
 
-TEST(VerTuple, OrderIsByElementsWithAPrefixTheSmaller) {
+TEST(VerTuple, LOrdineEPerElementiEUnPrefissoEIlMinore) {
     const std::pair<const char*, const char*> minore_maggiore[] = {
         {"1.6", "1.6.0"}, {"1.9", "1.10"}, {"1.6.4", "1.7"}, {"0", "0.0"}, {"abc", "0.1"}, {"1.6.3", "1.6.4"},
     };
@@ -57,7 +57,7 @@ struct CasoNovita {
     std::vector<std::string> attese;
 };
 
-TEST(NovitaDaMostrare, OldestFirstUpToTheRunningVersion) {
+TEST(NovitaDaMostrare, DallaPiuVecchiaFinoAllaVersioneInEsecuzione) {
     // Out of order, one newer than any running version, two equal tuples.
     const std::vector<VoceNovita> changelog{voce("1.6.4"), voce("2.0"), voce("1.6.3"), voce("1.6.3.0"),
                                             voce("1.6.03")};
@@ -77,7 +77,7 @@ TEST(NovitaDaMostrare, OldestFirstUpToTheRunningVersion) {
     }
 }
 
-TEST(Changelog, TheTwoReleasesWithTheirBullets) {
+TEST(Changelog, LeDueVersioniConISuoiPunti) {
     ASSERT_EQ(versioni(CHANGELOG()), (std::vector<std::string>{"1.6.3", "1.6.4"}));
     EXPECT_EQ(CHANGELOG()[0].puntini.at("it").size(), 5u);
     EXPECT_EQ(CHANGELOG()[0].puntini.at("en").size(), 5u);
@@ -93,7 +93,7 @@ TEST(Changelog, TheTwoReleasesWithTheirBullets) {
                   "Fixed an issue that prevented this what's-new window from displaying correctly."});
 }
 
-TEST(PuntiniIn, TheLanguageOrElseItalianOrNothing) {
+TEST(PuntiniIn, LaLinguaOppureLItalianoONiente) {
     const std::vector<VoceNovita> voci{
         {"1", {{"it", {"uno"}}, {"en", {"one"}}}},
         {"2", {{"it", {"due", "tre"}}}},
@@ -143,7 +143,7 @@ void PrintTo(const CasoControllo& caso, std::ostream* uscita) {
 
 class ControlloNovita : public ConFinestra, public ::testing::WithParamInterface<CasoControllo> {};
 
-TEST_P(ControlloNovita, ShowsWhatWasNotSeenAndMarksTheRunningVersion) {
+TEST_P(ControlloNovita, MostraCioCheNonSiEVistoESegnaLaVersioneInEsecuzione) {
     const CasoControllo& caso = GetParam();
     scrivi_preferenze(caso.json);
     ZoMirelApp& app = finestra();
@@ -169,17 +169,17 @@ TEST_P(ControlloNovita, ShowsWhatWasNotSeenAndMarksTheRunningVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Casi, ControlloNovita,
     ::testing::Values(
-        CasoControllo{"FromTheLastRelease", R"({"versione_vista": "1.6.3"})", 1, true},
-        CasoControllo{"FromTwoReleasesBack", R"({"versione_vista": "1.6.2"})", 6, true},
-        CasoControllo{"NothingSeenYet", R"({"lang": "it"})", 1, true},
-        CasoControllo{"AlreadySeen", R"({"versione_vista": "1.6.4"})", 0, false},
-        CasoControllo{"ANewerProgramRanBefore", R"({"versione_vista": "1.7.0"})", 0, true},
-        CasoControllo{"SeenIsNoVersion", R"({"versione_vista": "abc"})", 6, true}),
+        CasoControllo{"DallUltimaVersione", R"({"versione_vista": "1.6.3"})", 1, true},
+        CasoControllo{"DaDueVersioniPrima", R"({"versione_vista": "1.6.2"})", 6, true},
+        CasoControllo{"AncoraNienteVisto", R"({"lang": "it"})", 1, true},
+        CasoControllo{"GiaVisto", R"({"versione_vista": "1.6.4"})", 0, false},
+        CasoControllo{"PrimaGiravaUnProgrammaPiuNuovo", R"({"versione_vista": "1.7.0"})", 0, true},
+        CasoControllo{"IlVistoNonEUnaVersione", R"({"versione_vista": "abc"})", 6, true}),
     [](const ::testing::TestParamInfo<CasoControllo>& info) { return std::string(info.param.nome); });
 
 class DialogoDelleNovita : public ConFinestra {};
 
-TEST_F(DialogoDelleNovita, OlderBulletsFirstInTheLanguageAndCloses) {
+TEST_F(DialogoDelleNovita, PrimaIPuntiPiuVecchiNellaLinguaESiChiude) {
     scrivi_preferenze(R"({"lang": "en", "versione_vista": "1.6.2"})");
     ZoMirelApp& app = finestra();
     app._mostra_novita_se_serve();
@@ -198,7 +198,7 @@ TEST_F(DialogoDelleNovita, OlderBulletsFirstInTheLanguageAndCloses) {
     EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
 }
 
-TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) {
+TEST_F(DialogoDelleNovita, LAltezzaSegueIPuntiACapoFinoA560PoiScorre) {
     ZoMirelApp& app = finestra();
     const std::string corto = "Una riga.";
     std::string quattro_righe;
@@ -247,7 +247,7 @@ TEST_F(DialogoDelleNovita, TheHeightFollowsTheWrappedBulletsUpTo560ThenScrolls) 
     }
 }
 
-TEST_F(DialogoDelleNovita, TwelveTwoLineBulletsStayAt560) {
+TEST_F(DialogoDelleNovita, DodiciPuntiSuDueRigheRestanoA560) {
     ZoMirelApp& app = finestra();
     const std::string due_righe = CHANGELOG()[0].puntini.at("it")[3];
     VoceNovita voce{"1.6.4", {{"it", std::vector<std::string>(12, due_righe)}}};

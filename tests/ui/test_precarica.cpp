@@ -21,8 +21,8 @@ struct CasoPrecarica {
     std::string scelto;                  // "@file" or "@cartella", when something is selected
 };
 
-TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
-    const Albero albero;
+TEST_F(Precarica, SiSceglieIlPrimoArgomentoCheNonIniziaColTrattino) {
+    const CartellaTemporanea albero;
     const std::filesystem::path file = albero.file("contratto.pdf.p7m");
     const std::filesystem::path cartella = albero.cartella("pratiche");
     const auto reale = [&](const std::string& segnaposto) {
@@ -61,8 +61,8 @@ TEST_F(Precarica, TheFirstArgumentNotBeginningWithADashIsSelected) {
     }
 }
 
-TEST_F(Precarica, WithImmediateExtractionTheRunStartsIntoTheDefaultFolder) {
-    const Albero albero;
+TEST_F(Precarica, ConLEstrazioneImmediataLaCorsaPartePerLaCartellaPredefinita) {
+    const CartellaTemporanea albero;
     const std::filesystem::path cartella = albero.cartella("pratiche");
     albero.file("pratiche/nota.txt");
     scrivi_preferenze(R"({"eula_accepted": true, "versione_vista": "1.6.4", "estrai_subito": true})");

@@ -18,7 +18,7 @@ namespace {
 
 using Lista = std::vector<std::string>;
 
-TEST(ConRecente, FrontWithoutDuplicatesFiveAtMostExactTexts) {
+TEST(ConRecente, DavantiSenzaDoppioniCinqueAlPiuTestiEsatti) {
     struct Caso {
         Lista prima;
         std::string percorso;
@@ -84,10 +84,10 @@ protected:
         return testi;
     }
 
-    Albero albero;
+    CartellaTemporanea albero;
 };
 
-TEST_F(Recenti, SelectingFoldersKeepsTheFiveLatestAndShowsTheButton) {
+TEST_F(Recenti, ScegliereCartelleTieneLeCinquePiuRecentiEMostraIlBottone) {
     std::vector<std::filesystem::path> cartelle;
     for (const char* nome : {"uno", "due", "tre", "quattro", "cinque", "sei"}) {
         cartelle.push_back(albero.cartella(nome));
@@ -109,7 +109,7 @@ TEST_F(Recenti, SelectingFoldersKeepsTheFiveLatestAndShowsTheButton) {
     EXPECT_EQ(widget_di<QPushButton>(app, "btn_rec")->text(), QStringLiteral("Recent\u2026"));
 }
 
-TEST_F(Recenti, TheDialogListsThemInOrderAndTakesTheInput) {
+TEST_F(Recenti, IlDialogoLeElencaInOrdineEPrendeLeImmissioni) {
     int scelte_cartella = 0;
     OpzioniFinestra opzioni = opzioni_di_prova();
     opzioni.selettori.cartella = [&](QWidget*) {
@@ -141,7 +141,7 @@ TEST_F(Recenti, TheDialogListsThemInOrderAndTakesTheInput) {
     EXPECT_EQ(scelte_cartella, 1);
 }
 
-TEST_F(Recenti, ChoosingAnEntrySelectsItAgainAtTheFront) {
+TEST_F(Recenti, ScegliereUnaVoceLaSelezionaDiNuovoDavanti) {
     const auto a = albero.cartella("a"), b = albero.cartella("b");
     ZoMirelApp& app = con_cartelle({a, b});
     DialogoRecenti* dialogo = apri(app);
@@ -156,7 +156,7 @@ TEST_F(Recenti, ChoosingAnEntrySelectsItAgainAtTheFront) {
     EXPECT_EQ(recenti_salvati(), (Lista{testo_di(a), testo_di(b)}));
 }
 
-TEST_F(Recenti, AVanishedFolderIsDroppedSilentlyAndTheSelectionStays) {
+TEST_F(Recenti, UnaCartellaSparitaSiToglieInSilenzioELaSceltaResta) {
     const auto a = albero.cartella("a"), sparita = albero.cartella("sparita"), b = albero.cartella("b");
     ZoMirelApp& app = con_cartelle({sparita, a, b});
     std::filesystem::remove(sparita);
@@ -172,7 +172,7 @@ TEST_F(Recenti, AVanishedFolderIsDroppedSilentlyAndTheSelectionStays) {
     EXPECT_TRUE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
 }
 
-TEST_F(Recenti, RemovingEntriesRefreshesTheListAndTheLastClosesTheDialog) {
+TEST_F(Recenti, TogliereVociAggiornaLElencoELUltimaChiudeIlDialogo) {
     const auto a = albero.cartella("a"), b = albero.cartella("b");
     ZoMirelApp& app = con_cartelle({a, b});
     DialogoRecenti* dialogo = apri(app);
@@ -193,7 +193,7 @@ TEST_F(Recenti, RemovingEntriesRefreshesTheListAndTheLastClosesTheDialog) {
     EXPECT_FALSE(widget_di<QPushButton>(app, "btn_rec")->isVisible());
 }
 
-TEST_F(Recenti, ClearingSavesAnEmptyListClosesTheDialogAndHidesTheButton) {
+TEST_F(Recenti, SvuotareSalvaUnElencoVuotoChiudeIlDialogoENascondeIlBottone) {
     ZoMirelApp& app = con_cartelle({albero.cartella("a"), albero.cartella("b")});
     DialogoRecenti* dialogo = apri(app);
     ASSERT_NE(dialogo, nullptr);
@@ -208,7 +208,7 @@ TEST_F(Recenti, ClearingSavesAnEmptyListClosesTheDialogAndHidesTheButton) {
     EXPECT_EQ(dialogo_aperto<DialogoRecenti>(app), nullptr);
 }
 
-TEST_F(Recenti, EnglishTextsAndEscapeCloses) {
+TEST_F(Recenti, TestiInIngleseEEscChiude) {
     scrivi_preferenze(R"({"lang": "en"})");
     ZoMirelApp& app = con_cartelle({albero.cartella("a")});
     DialogoRecenti* dialogo = apri(app);
@@ -223,7 +223,7 @@ TEST_F(Recenti, EnglishTextsAndEscapeCloses) {
     EXPECT_EQ(recenti_salvati(), Lista{testo_di(albero / "a")});
 }
 
-TEST(DialogoRecentiVuoto, TheRemoveCrossIsNamedAfterItsFolderInEachLanguage) {
+TEST(DialogoRecentiVuoto, LaCroceDiRimozionePrendeIlNomeDellaSuaCartellaInOgniLingua) {
     for (const auto& [lang, atteso] : {std::pair<std::string, const char*>{"it", "Rimuovi /dati/pratiche"},
                                        std::pair<std::string, const char*>{"en", "Remove /dati/pratiche"}}) {
         DialogoRecenti dialogo(lang, "#3D5CF5", "#3150E0");
@@ -235,7 +235,7 @@ TEST(DialogoRecentiVuoto, TheRemoveCrossIsNamedAfterItsFolderInEachLanguage) {
     }
 }
 
-TEST(DialogoRecentiVuoto, ShowsTheEmptyNotice) {
+TEST(DialogoRecentiVuoto, MostraLAvvisoDiElencoVuoto) {
     for (const std::string lang : {"it", "en"}) {
         DialogoRecenti dialogo(lang, "#3D5CF5", "#3150E0");
         dialogo.popola({});

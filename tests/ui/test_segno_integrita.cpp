@@ -22,7 +22,7 @@ RigaRisultato estratto(std::vector<InfoFirma> firme, std::vector<MarcaTemporale>
     return {Stato::ESTRATTO, "a.pdf.p7m", "", std::move(firme), "/uscita/a.pdf", std::move(marche)};
 }
 
-TEST(SegnoIntegrita, TheWorstAnswerOfTheFileDecides) {
+TEST(SegnoIntegrita, DecideLaRispostaPeggioreDelFile) {
     InfoFirma controfirmato = firmatario("Rossi", INTEGRA);
     controfirmato.controfirme = {firmatario("Bianchi", ALTERATA)};
     InfoFirma marcato = firmatario("Rossi", INTEGRA);
@@ -53,7 +53,7 @@ TEST(SegnoIntegrita, TheWorstAnswerOfTheFileDecides) {
     }
 }
 
-TEST(SegnoIntegrita, ThousandsOfCountersignaturesShowTwentyLinesAndACount) {
+TEST(SegnoIntegrita, MigliaiaDiControfirmeMostranoVentiRigheEUnConteggio) {
     InfoFirma firmato = firmatario("Rossi", INTEGRA);
     firmato.controfirme.assign(5000, firmatario("Sconosciuto", NON_VERIFICABILE));
 

@@ -87,7 +87,7 @@ struct CasoRilascio {
     const char* etichetta;                // "" for the path itself
 };
 
-TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
+TEST_F(Rilascio, PrendeLaPrimaCartellaOOgniFileNellOrdineDelRilascio) {
     const CasoRilascio casi[] = {
         {"folder with files", {"uno.p7m", "A", "due.p7m", "B"}, "dir", {"A"}, ""},
         {"two folders", {"B", "A"}, "dir", {"B"}, ""},
@@ -98,7 +98,7 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
     };
     for (const CasoRilascio& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        Albero albero;
+        CartellaTemporanea albero;
         albero.cartella("A/sotto");
         albero.cartella("B");
         albero.file("uno.p7m");
@@ -138,8 +138,8 @@ TEST_F(Rilascio, PicksTheFirstFolderOrEveryFileInDropOrder) {
     }
 }
 
-TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
-    Albero albero;
+TEST_F(Rilascio, NienteCheEsistaLasciaLaSceltaPrecedente) {
+    CartellaTemporanea albero;
     const auto prima = albero.file("prima.p7m");
     ZoMirelApp& app = finestra();
     app._set_files({prima});
@@ -151,8 +151,8 @@ TEST_F(Rilascio, NothingThatExistsLeavesThePreviousSelection) {
     EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), prima);
 }
 
-TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
-    Albero albero;
+TEST_F(Rilascio, SiRispondeComeCopiaCosiLOrigineTieneISuoiFile) {
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
     const Trascinamento esito = trascina(app, *dati);
@@ -161,8 +161,8 @@ TEST_F(Rilascio, IsAnsweredAsACopySoTheSourceKeepsItsFiles) {
     EXPECT_EQ(esito.azione_rilascio, Qt::CopyAction);
 }
 
-TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
-    Albero albero;
+TEST_F(Rilascio, UnTrascinamentoIlluminaLaZonaFinCheNonEsce) {
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const auto dati = dati_di({albero.file("a.p7m")});
 
@@ -177,8 +177,8 @@ TEST_F(Rilascio, ADragLightsTheZoneUntilItLeaves) {
     EXPECT_FALSE(app._mode.has_value());
 }
 
-TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
-    Albero albero;
+TEST_F(Rilascio, LaZonaIlluminataTieneLAccentoCorrenteSuiConteggi) {
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._set_accent(3);
     app._set_files({albero.file("a.p7m")});
@@ -189,7 +189,7 @@ TEST_F(Rilascio, TheLitZoneKeepsTheCurrentAccentOnTheCounts) {
     EXPECT_EQ(colore_testo(widget_di<QLabel>(app, "lbl_preview")), colore(ACCENT_PALETTE[3].colore));
 }
 
-TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
+TEST_F(Rilascio, CioCheNonSonoFileNonSiPrende) {
     ZoMirelApp& app = finestra();
     QMimeData testo_trascinato;
     testo_trascinato.setText(QStringLiteral("/tmp"));
@@ -199,8 +199,8 @@ TEST_F(Rilascio, SomethingOtherThanFilesIsNotTaken) {
     EXPECT_FALSE(app._mode.has_value());
 }
 
-TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
-    Albero albero;
+TEST_F(Rilascio, DuranteUnaCorsaLaZonaSiIlluminaMaLaSceltaResta) {
+    CartellaTemporanea albero;
     const auto prima = albero.cartella("prima");
     ZoMirelApp& app = finestra();
     app._set_dir(prima);
@@ -220,8 +220,8 @@ TEST_F(Rilascio, DuringARunTheZoneLightsButTheSelectionStays) {
 
 class Scelte : public ConFinestra {};
 
-TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
-    Albero albero;
+TEST_F(Scelte, IlSelettoreDiFileScegliCioCheRestituisceNelSuoOrdine) {
+    CartellaTemporanea albero;
     const Percorsi scelti{albero.file("d.p7m"), albero.file("a.tsd"), albero.file("c.xml"), albero.file("b.txt")};
     QString titolo;
     std::vector<FiltroFile> filtri;
@@ -259,19 +259,19 @@ TEST_F(Scelte, TheFilePickerSelectsWhatItReturnsInItsOrder) {
     }));
 }
 
-TEST_F(Scelte, TheFolderPickerSelectsItsFolder) {
-    Albero albero;
+TEST_F(Scelte, IlSelettoreDiCartellaScegliLaSuaCartella) {
+    CartellaTemporanea albero;
     OpzioniFinestra opzioni = opzioni_di_prova();
-    opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.radice()); };
+    opzioni.selettori.cartella = [&](QWidget*) { return qs_percorso(albero.percorso()); };
     ZoMirelApp& app = finestra(std::move(opzioni));
     widget_di<QPushButton>(app, "btn_dir")->click();
     EXPECT_EQ(app._mode, "dir");
-    EXPECT_EQ(app._sel_dir, albero.radice());
-    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.radice());
+    EXPECT_EQ(app._sel_dir, albero.percorso());
+    EXPECT_EQ(percorso_di(widget_di<EtichettaAvvolta>(app, "lbl_path")->text()), albero.percorso());
 }
 
-TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
-    Albero albero;
+TEST_F(Scelte, ISelettoriAnnullatiLascianoLaSceltaComEra) {
+    CartellaTemporanea albero;
     const auto prima = albero.file("a.p7m");
     ZoMirelApp& app = finestra();  // its pickers answer "cancelled"
     app._set_files({prima});
@@ -285,13 +285,13 @@ TEST_F(Scelte, CancelledPickersLeaveTheSelectionAsItWas) {
 
 class Pulisci : public ConFinestra {};
 
-TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
-    Albero albero;
+TEST_F(Pulisci, PulisciSvuotaLaSceltaERegistraUnaVolta) {
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     const std::size_t righe_iniziali = messaggi_del_log().size();
     EXPECT_FALSE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
     EXPECT_TRUE(widget_di<QPushButton>(app, "btn_go")->isEnabled());
     EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), IN_ATTESA);
@@ -314,15 +314,15 @@ TEST_F(Pulisci, ClearEmptiesTheSelectionAndLogsOnce) {
     EXPECT_EQ(messaggi.size(), righe_iniziali + 1);  // selecting logged nothing
 }
 
-TEST_F(Pulisci, AHeldResultAloneIsSomethingToClear) {
+TEST_F(Pulisci, AncheSoloUnRisultatoMostratoEQualcosaDaPulire) {
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._aggiorna_pulisci();
     EXPECT_TRUE(widget_di<QPushButton>(app, "btn_clear")->isEnabled());
 }
 
-TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
-    Albero albero;
+TEST_F(Pulisci, UnaNuovaSceltaRiportaLaSchedaDiStatoAInAttesa) {
+    CartellaTemporanea albero;
     ZoMirelApp& app = finestra();
     app._result = RisultatoEstrazione{};
     app._clear_status();
@@ -338,7 +338,7 @@ TEST_F(Pulisci, ANewSelectionPutsTheStatusCardBackToIdle) {
 
 // ---- analysis ----
 
-TEST(TestoAnalisi, CountsInBothLanguagesAndTheEmptyCase) {
+TEST(TestoAnalisi, ConteggiInEntrambeLeLingueEIlCasoVuoto) {
     const ConteggioTipi tre_uno_zero{.firmati = 3, .fatture = 1, .altri = 0, .totale = 4};
     const ConteggioTipi nulla{};
     EXPECT_EQ(testo_analisi("it", tre_uno_zero), "Firmati 3   \u00B7   Fatture 1   \u00B7   Altri 0");
@@ -349,8 +349,8 @@ TEST(TestoAnalisi, CountsInBothLanguagesAndTheEmptyCase) {
 
 class Analisi : public ConFinestra {};
 
-TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
-    Albero albero;
+TEST_F(Analisi, UnaCartellaSiContaSenzaLaCartellaDiUscita) {
+    CartellaTemporanea albero;
     albero.file("a.p7m");
     albero.file("sotto/b.pdf.p7m.p7m");
     albero.file("sotto/c.tsd");
@@ -360,7 +360,7 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     albero.file("ZoMirel_Estratti/gia.p7m");
     ZoMirelApp& app = finestra();
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_EQ(widget_di<QLabel>(app, "lbl_preview")->text(), IN_ATTESA);
     EXPECT_TRUE(attendi([&] {
         return widget_di<QLabel>(app, "lbl_preview")->text() ==
@@ -368,17 +368,17 @@ TEST_F(Analisi, AFolderIsCountedLeavingOutTheOutputFolder) {
     }));
 }
 
-TEST_F(Analisi, OnlyOutputFilesMeanNothingRecognised) {
-    Albero albero;
+TEST_F(Analisi, SoloFileDiUscitaVuolDireNienteDiRiconosciuto) {
+    CartellaTemporanea albero;
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     EXPECT_TRUE(attendi(
         [&] { return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto"); }));
 }
 
-TEST_F(Analisi, TheLastSelectionWinsWhicheverAnswerComesLast) {
-    Albero albero;
+TEST_F(Analisi, VinceLUltimaSceltaQualunqueRispostaArriviPerUltima) {
+    CartellaTemporanea albero;
     for (int i = 0; i < 400; ++i) {
         albero.file("A/f" + std::to_string(i) + ".p7m");
     }
@@ -401,7 +401,7 @@ struct CasoRisposta {
     bool mostrata;
 };
 
-TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
+TEST_F(Analisi, UnaRispostaSiMostraSoloPerLaSceltaAncoraCorrente) {
     const std::filesystem::path a = "/tmp/a.p7m", b = "/tmp/b.p7m", cartella = "/tmp";
     const ConteggioTipi conteggio{.firmati = 2, .totale = 2};
     const CasoRisposta casi[] = {
@@ -422,13 +422,13 @@ TEST_F(Analisi, AnAnswerIsShownOnlyForTheSelectionStillCurrent) {
     EXPECT_TRUE(widget_di<QLabel>(app, "lbl_preview")->text().isEmpty());
 }
 
-TEST_F(Analisi, ClearingWhileACountRunsKeepsTheLabelEmpty) {
-    Albero albero;
+TEST_F(Analisi, PulireMentreUnConteggioCorreLasciaVuotaLEtichetta) {
+    CartellaTemporanea albero;
     for (int i = 0; i < 200; ++i) {
         albero.file("f" + std::to_string(i) + ".p7m");
     }
     ZoMirelApp& app = finestra();
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     app._pulisci();
     QTest::qWait(300);
     EXPECT_TRUE(widget_di<QLabel>(app, "lbl_preview")->text().isEmpty());
@@ -448,7 +448,7 @@ protected:
     }
 };
 
-TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
+TEST_F(ZonaDiRilascio, LoSfondoCopreLaZonaFisicaAlDoppioDellaRisoluzione) {
     ZoMirelApp& app = finestra_a_150();
     widget_di<QFrame>(app, "dz")->resize(200, 80);  // 300 x 120 physical pixels
     app._aggiorna_dz(true);
@@ -460,7 +460,7 @@ TEST_F(ZonaDiRilascio, TheBackgroundCoversThePhysicalZoneAtTwiceItsResolution) {
     EXPECT_EQ(bordo_accento(app), colore(app._accent));
 }
 
-TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
+TEST_F(ZonaDiRilascio, UnaZonaSottoIQuarantaPixelTieneLaSuaImmagine) {
     ZoMirelApp& app = finestra_a_150();
     const qint64 prima = zona(app).sfondo().raster.cacheKey();
     widget_di<QFrame>(app, "dz")->resize(26, 80);  // 39 physical pixels wide
@@ -469,7 +469,7 @@ TEST_F(ZonaDiRilascio, AZoneUnderFortyPixelsKeepsItsImage) {
     EXPECT_TRUE(zona(app).evidenziata());  // the flag is kept for the next redraw
 }
 
-TEST_F(ZonaDiRilascio, ABurstOfResizesRedrawsOnceAfterThePause) {
+TEST_F(ZonaDiRilascio, UnaRafficaDiRidimensionamentiRidisegnaUnaVoltaDopoLaPausa) {
     ZoMirelApp& app = finestra_a_150();
     const qint64 prima = zona(app).sfondo().raster.cacheKey();
     for (int larghezza : {300, 310, 320}) {

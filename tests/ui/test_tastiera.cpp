@@ -45,7 +45,7 @@ std::vector<QWidget*> giro_di_tab(QWidget* primo) {
     return giro;
 }
 
-TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
+TEST_F(Tastiera, IComandiASimboloHannoNomeNellaLinguaCorrente) {
     ZoMirelApp& app = finestra();
     app._show_update("1.7.0", std::nullopt);
     struct Atteso {
@@ -78,8 +78,8 @@ TEST_F(Tastiera, SymbolControlsAreNamedInTheCurrentLanguage) {
     }
 }
 
-TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
-    const Albero albero;
+TEST_F(Tastiera, TabVaDallAltoInBassoPerLaLinguaEICollegamentiInBasso) {
+    const CartellaTemporanea albero;
     ZoMirelApp& app = attiva(finestra());
     const SelettoreSegmentato* lingua = widget_di<SelettoreSegmentato>(app, "selettore_segmentato");
     const std::vector<QWidget*> senza_selezione{
@@ -90,7 +90,7 @@ TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
     };
     EXPECT_EQ(giro_di_tab(widget_di(app, "btn_file")), senza_selezione);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     const std::vector<QWidget*> giro = giro_di_tab(widget_di(app, "btn_file"));
     ASSERT_GE(giro.size(), 6u);
     const std::vector<QWidget*> inizio(giro.begin(), giro.begin() + 5);
@@ -99,7 +99,7 @@ TEST_F(Tastiera, TabGoesFromTopToBottomThroughTheLanguageAndTheFooterLinks) {
                                      widget_di(app, "btn_rec"), widget_di(app, "btn_go")}));
 }
 
-TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
+TEST_F(Tastiera, UnCollegamentoInBassoSiApreConSpazioMentreInvioRestaIlTastoDiAvvio) {
     ZoMirelApp& app = attiva(finestra());
     widget_di<EtichettaCliccabile>(app, "lbl_brand")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(widget_di<EtichettaCliccabile>(app, "lbl_brand"), Qt::Key_Space);
@@ -107,15 +107,15 @@ TEST_F(Tastiera, AFooterLinkOpensWithSpaceWhileEnterStaysTheStartKey) {
     EXPECT_EQ(scrivania_finta.indirizzi, std::vector<std::string>{std::string(SITE_URL)});
 }
 
-TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
-    const Albero albero;
+TEST_F(Tastiera, InvioAvviaLEstrazioneSoloSeIlBottoneDiAvvioEAttivo) {
+    const CartellaTemporanea albero;
     albero.file("nota.txt");
     ZoMirelApp& app = attiva(finestra());
     QTest::keyClick(&app, Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_EQ(quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto"), 0);
 
-    app._set_dir(albero.radice());
+    app._set_dir(albero.percorso());
     pulsante_accento(app, 3)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(attendi([&] { return quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto") == 1; }));
@@ -123,7 +123,7 @@ TEST_F(Tastiera, EnterStartsTheExtractionOnlyWhenTheStartButtonIsEnabled) {
     EXPECT_EQ(app._accent_idx, 0);
 }
 
-TEST_F(Tastiera, TheFocusRingShowsOnlyAfterKeyboardMovesInTheAccentAlongTheRoundedCorners) {
+TEST_F(Tastiera, LAnelloDelFuocoSiVedeSoloDopoMosseDaTastieraNellAccentoLungoGliAngoliArrotondati) {
     ZoMirelApp& app = attiva(finestra());
     // A click: whatever earlier tests typed, the window is in mouse mode.
     QTest::mouseClick(widget_di<QLabel>(app, "lbl_step"), Qt::LeftButton);

@@ -17,7 +17,7 @@
 namespace zomirel::prova {
 namespace {
 
-TEST(TestiTermini, SixSectionsAndTheClosingInBothLanguages) {
+TEST(TestiTermini, SeiSezioniELaChiusaInEntrambeLeLingue) {
     const std::vector<std::string> titoli_it{"Solo lettura",  "Non è validazione legale", "Valore giuridico",
                                              "100% locale",   "Responsabilità",           "Uso lecito"};
     const std::vector<std::string> titoli_en{"Read-only", "Not a legal validation", "Legal value",
@@ -57,7 +57,7 @@ std::vector<std::string> testi_mostrati(QWidget* dialogo) {
     return testi;
 }
 
-TEST(TestiTermini, TheDialogShowsTheHeadingEverySectionAndTheClosing) {
+TEST(TestiTermini, IlDialogoMostraLIntestazioneOgniSezioneELaChiusa) {
     for (const std::string lang : {"it", "en"}) {
         DialogoTermini dialogo(lang, "#3D5CF5", "#3150E0", false);
         std::vector<std::string> attesi{testo(lang, "eula_title")};
@@ -89,7 +89,7 @@ protected:
     int terminazioni = 0;
 };
 
-TEST_F(Termini, FirstRunAcceptingStoresItThenMarksTheVersionWithoutNews) {
+TEST_F(Termini, AlPrimoAvvioAccettareLoSalvaPoiSegnaLaVersioneSenzaNovita) {
     ZoMirelApp& app = all_avvio();
     DialogoTermini* dialogo = attendi_termini(app);
     ASSERT_NE(dialogo, nullptr);
@@ -110,7 +110,7 @@ TEST_F(Termini, FirstRunAcceptingStoresItThenMarksTheVersionWithoutNews) {
     EXPECT_EQ(terminazioni, 0);
 }
 
-TEST_F(Termini, AfterAnUpdateAcceptingLeadsToTheNews) {
+TEST_F(Termini, DopoUnAggiornamentoAccettarePortaAlleNovita) {
     scrivi_preferenze(R"({"lang": "en", "versione_vista": "1.6.3"})");
     ZoMirelApp& app = all_avvio();
     DialogoTermini* dialogo = attendi_termini(app);
@@ -120,7 +120,7 @@ TEST_F(Termini, AfterAnUpdateAcceptingLeadsToTheNews) {
     EXPECT_TRUE(attendi([&] { return dialogo_aperto<DialogoNovita>(app) != nullptr; }));
 }
 
-TEST_F(Termini, EnterAndSpaceOnTheFocusedButtonAccept) {
+TEST_F(Termini, InvioESpazioSulBottoneAttivoAccettano) {
     for (const Qt::Key tasto : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         svuota_home();
         ZoMirelApp& app = all_avvio();
@@ -139,7 +139,7 @@ TEST_F(Termini, EnterAndSpaceOnTheFocusedButtonAccept) {
     }
 }
 
-TEST_F(Termini, ClickingTheFooterLinkAgainBringsTheOpenDialogToTheFront) {
+TEST_F(Termini, RicliccareIlCollegamentoInBassoPortaDavantiIlDialogoAperto) {
     scrivi_preferenze(R"({"eula_accepted": true, "versione_vista": "1.6.4"})");
     ZoMirelApp& app = finestra();
     for (int clic = 0; clic < 3; ++clic) {
@@ -160,7 +160,7 @@ TEST_F(Termini, ClickingTheFooterLinkAgainBringsTheOpenDialogToTheFront) {
     EXPECT_NE(dialogo_aperto<DialogoTermini>(app), nullptr);
 }
 
-TEST_F(Termini, ClosingTheRequiredDialogEndsTheProgramStoringNothing) {
+TEST_F(Termini, ChiudereIlDialogoObbligatorioTerminaIlProgrammaSenzaSalvareNiente) {
     scrivi_preferenze(R"({"lang": "it"})");
     ZoMirelApp& app = all_avvio();
     DialogoTermini* dialogo = attendi_termini(app);
@@ -172,7 +172,7 @@ TEST_F(Termini, ClosingTheRequiredDialogEndsTheProgramStoringNothing) {
     EXPECT_EQ(leggi(PREFS_PATH()), R"({"lang": "it"})");
 }
 
-TEST_F(Termini, EscapeLeavesTheRequiredDialogOpen) {
+TEST_F(Termini, EscLasciaApertoIlDialogoObbligatorio) {
     ZoMirelApp& app = all_avvio();
     DialogoTermini* dialogo = attendi_termini(app);
     ASSERT_NE(dialogo, nullptr);
@@ -182,14 +182,14 @@ TEST_F(Termini, EscapeLeavesTheRequiredDialogOpen) {
     EXPECT_EQ(terminazioni, 0);
 }
 
-TEST_F(Termini, AcceptedTermsAreNotShownAndTheNewsCheckRunsInstead) {
+TEST_F(Termini, ITerminiAccettatiNonSiMostranoESiControllanoInveceLeNovita) {
     scrivi_preferenze(R"({"eula_accepted": true})");
     ZoMirelApp& app = all_avvio();
     EXPECT_TRUE(attendi([] { return preferenze_salvate().value("versione_vista", "") == "1.6.4"; }));
     EXPECT_EQ(dialogo_aperto<DialogoTermini>(app), nullptr);
 }
 
-TEST_F(Termini, TheFooterLinkOpensThemForInformationOnly) {
+TEST_F(Termini, IlCollegamentoInBassoLiApreSoloPerInformazione) {
     const char* salvate = R"({"eula_accepted": true, "versione_vista": "1.6.4"})";
     for (const auto& [valore, chiudi] : {std::pair{"IT", "Chiudi"}, std::pair{"EN", "Close"}}) {
         scrivi_preferenze(salvate);

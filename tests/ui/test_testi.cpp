@@ -22,7 +22,7 @@ const std::vector<std::string> CHIAVI = {
     "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "chiudi", "out_scegli_title",
 };
 
-TEST(Testi, EveryKeyInBothLanguagesAndNoOthers) {
+TEST(Testi, OgniChiaveInEntrambeLeLingueENessunAltra) {
     ASSERT_EQ(T().size(), 2u);
     const std::set<std::string> attese(CHIAVI.begin(), CHIAVI.end());
     for (const std::string lang : {"it", "en"}) {
@@ -36,7 +36,7 @@ TEST(Testi, EveryKeyInBothLanguagesAndNoOthers) {
     }
 }
 
-TEST(Testi, SpecialCharactersAreTheRealOnes) {
+TEST(Testi, ICaratteriSpecialiSonoQuelliVeri) {
     const std::string ellissi = "\u2026";
     struct Caso {
         const char* lang;
@@ -68,14 +68,14 @@ TEST(Testi, SpecialCharactersAreTheRealOnes) {
     }
 }
 
-TEST(Testi, LookupHasNoFallback) {
+TEST(Testi, LaRicercaNonHaRipiego) {
     EXPECT_EQ(testo("en", "go"), "Extract all");
     EXPECT_EQ(testo("it", "go"), "Estrai tutto");
     EXPECT_THROW(testo("it", "chiave_inesistente"), std::out_of_range);
     EXPECT_THROW(testo("de", "go"), std::out_of_range);
 }
 
-TEST(Testi, CountReplacesEveryPlaceholder) {
+TEST(Testi, IlConteggioSostituisceOgniSegnaposto) {
     EXPECT_EQ(con_numero(testo("it", "sel_files"), 2), "2 file selezionati");
     EXPECT_EQ(con_numero(testo("en", "sel_files"), 4), "4 files selected");
     EXPECT_EQ(con_numero(testo("en", "altri_n"), 1250), "\u2026 and 1250 more documents (Open output)");

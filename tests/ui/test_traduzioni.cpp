@@ -18,7 +18,7 @@ std::pair<QString, QString> testi_del_selettore() {
 
 class Traduzioni : public ConFinestra {};
 
-TEST_F(Traduzioni, ThePickersFollowTheInterfaceLanguage) {
+TEST_F(Traduzioni, ISelettoriSeguonoLaLinguaDellInterfaccia) {
     scrivi_preferenze(R"({"lang": "it"})");
     ZoMirelApp& app = finestra();
     EXPECT_EQ(testi_del_selettore(), std::pair(QStringLiteral("Cerca in:"), QStringLiteral("Annulla")));

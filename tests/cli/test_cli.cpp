@@ -19,7 +19,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "tests/engine/albero_prova.h"
+#include "tests/support/cartella_temporanea.h"
+#include "tests/support/file_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 
