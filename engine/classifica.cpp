@@ -39,6 +39,12 @@ std::string_view nome_tipo(TipoFile tipo) {
 bool e_fattura_elettronica(const std::filesystem::path& percorso) {
     if (!e_xml(percorso)) return false;
     const std::vector<std::uint8_t> inizio = fs::leggi_inizio(percorso, INIZIO_FATTURA);
+    return e_fattura_elettronica(testo_percorso(percorso), Span(inizio));
+}
+
+bool e_fattura_elettronica(std::string_view nome, Span contenuto) {
+    if (!finisce_con(nome, ".xml")) return false;
+    const Span inizio = contenuto.first(std::min(contenuto.size(), INIZIO_FATTURA));
     return std::search(inizio.begin(), inizio.end(), MARCATORE_FATTURA.begin(), MARCATORE_FATTURA.end()) !=
            inizio.end();
 }

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/allegati.h"
 #include "engine/esito.h"
+#include "engine/fattura.h"
 #include "engine/firme.h"
 
 namespace zomirel {
@@ -21,6 +23,14 @@ enum class Stato { ESTRATTO, COPIATO, SALTATO, ERRORE };
 
 // "ESTRATTO", "COPIATO", "SALTATO" or "ERRORE".
 std::string_view nome_stato(Stato stato);
+
+// What the batch read of an invoice it wrote, with leggi_fatture or
+// estrai_allegati.
+struct FatturaLetta {
+    std::optional<DatiFattura> dati;  // the attachments' contents left out
+    std::string errore;               // why it could not be read, when `dati` is absent
+    AllegatiScritti allegati;         // with estrai_allegati
+};
 
 // One processed file. Paths are text in the platform's encoding.
 struct RigaRisultato {
@@ -32,6 +42,9 @@ struct RigaRisultato {
     // With verifica_integrita, for ESTRATTO: the file's own time-stamps
     // (integrita.h); the signers' are in their records.
     std::vector<MarcaTemporale> marche{};
+    // For a FatturaPA ".xml" written (ESTRATTO or COPIATO), with
+    // leggi_fatture or estrai_allegati.
+    std::optional<FatturaLetta> fattura{};
 };
 
 struct RisultatoEstrazione {
@@ -62,6 +75,12 @@ struct OpzioniEstrazione {
     // integrita.h): the signer records then cover every envelope on the way
     // to the document, each with its `integrita`.
     bool verifica_integrita = false;
+    // Read every FatturaPA ".xml" written (extracted or copied) into the
+    // row's `fattura`.
+    bool leggi_fatture = false;
+    // Also write the attachments of those invoices beside them
+    // (allegati.h); implies leggi_fatture.
+    bool estrai_allegati = false;
 };
 
 // The whole tree under a folder. Fails only when the output root cannot be created.

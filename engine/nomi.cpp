@@ -110,6 +110,10 @@ std::string nome_accettabile(std::string_view nome) {
     return risultato;
 }
 
+std::string accorciato(const std::string& testo, std::size_t massimo) {
+    return testo.substr(0, fine_carattere(testo, massimo));
+}
+
 std::string _nome_numerato(const std::string& nome, unsigned long n) {
     const std::size_t fine_stem = nome.size() - lunghezza_estensione(nome);
     const std::string coda = " (" + std::to_string(n) + ")" + nome.substr(fine_stem);

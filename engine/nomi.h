@@ -43,6 +43,10 @@ std::string nome_di_sistema(const std::string& nome);
 // same name: Windows compares names without case.
 std::string chiave_nome(const std::string& nome);
 
+// The longest start of `testo` of at most `massimo` bytes that does not end
+// inside a UTF-8 character.
+std::string accorciato(const std::string& testo, std::size_t massimo);
+
 // The n-th alternative of a name: "stem (n)ext", the stem shortened, at a
 // character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);

@@ -26,7 +26,7 @@
 #include "engine/piattaforma.h"
 #include "engine/utf8_percorsi.h"
 #include "reports/anteprima_sistema.h"
-#include "reports/limiti_fattura.h"
+#include "engine/limiti_fattura.h"
 #include "reports/sostituzione_file.h"
 
 namespace zomirel {
