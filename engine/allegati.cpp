@@ -92,6 +92,10 @@ private:
         return testo != nullptr ? std::string("archivio non leggibile: ") + testo : "archivio non leggibile";
     }
 
+    static std::string troppo_grande() {
+        return "oltre " + std::to_string(MAX_BYTE_ALLEGATI >> 20) + " MiB una volta estratto";
+    }
+
     static std::string nome_voce(archive_entry* voce) {
         const char* utf8 = archive_entry_pathname_utf8(voce);
         const char* grezzo = utf8 != nullptr ? utf8 : archive_entry_pathname(voce);
@@ -114,6 +118,12 @@ private:
             return std::nullopt;
         }
         if (budget_.file == 0) return "più di " + std::to_string(MAX_FILE_ALLEGATI) + " file";
+        // The size the archive declares is checked first: a bomb stops
+        // before anything of it is written. What is read is counted too,
+        // since the declaration may lie.
+        if (archive_entry_size_is_set(voce) != 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(voce)) > budget_.byte)
+            return troppo_grande();
         const std::string nome_file = componenti.back();
         componenti.pop_back();
         path sotto;
@@ -133,7 +143,7 @@ private:
             if (letti < 0) return motivo(a);
             const auto n = static_cast<std::uint64_t>(letti);
             // The file begun is removed with its FileUscita.
-            if (n > budget_.byte) return "oltre " + std::to_string(MAX_BYTE_ALLEGATI >> 20) + " MiB una volta estratto";
+            if (n > budget_.byte) return troppo_grande();
             budget_.byte -= n;
             if (fs::Fallimento f = file.valore().scrivi(Span(blocco.data(), static_cast<std::size_t>(n)))) return f->messaggio;
         }
@@ -149,13 +159,14 @@ private:
 };
 
 // The attachment as it is, under its own name, or the archive's name when
-// it is an archive that could not be unpacked.
+// it is an archive that could not be unpacked: that one is written
+// whatever the bounds, since it is no bigger than the invoice.
 void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato, bool archivio,
                    Budget& budget, AllegatiScritti& scritti) {
     std::string nome = nome_allegato(allegato.nome, allegato.formato);
     const std::string estensione = "." + minuscolo(allegato.compressione);
     if (archivio && !finisce_con(nome, estensione)) nome = nome_allegato(nome + estensione);
-    if (budget.file == 0) {
+    if (budget.file == 0 && !archivio) {
         scritti.note.push_back("Allegato non estratto: " + allegato.nome + ": più di " +
                                std::to_string(MAX_FILE_ALLEGATI) + " file");
         return;
@@ -165,7 +176,7 @@ void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato
         scritti.note.push_back("Allegato non estratto: " + allegato.nome + ": " + scritto.errore());
         return;
     }
-    --budget.file;
+    if (budget.file > 0) --budget.file;
     scritti.file.push_back(scritto.valore());
 }
 

@@ -12,7 +12,7 @@
 #include "engine/utf8_percorsi.h"
 #include "reports/anteprima_fattura.h"
 #include "reports/anteprima_sistema.h"
-#include "reports/limiti_fattura.h"
+#include "engine/limiti_fattura.h"
 #include "tests/reports/cartella_prova.h"
 
 #ifdef __linux__
