@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -15,7 +14,6 @@ namespace {
 
 using std::filesystem::path;
 
-constexpr std::string_view CODA_CARTELLA = " - allegati";
 // Folders an archive's entry may lie in, one inside the other.
 constexpr std::size_t MAX_LIVELLI = 32;
 
@@ -32,12 +30,6 @@ struct Budget {
 bool e_compresso(std::string_view compressione) {
     const std::string c = minuscolo(compressione);
     return c == "zip" || c == "rar";
-}
-
-std::string estensione_del_formato(std::string_view formato) {
-    const bool semplice = !formato.empty() && formato.size() <= 8 &&
-                          std::all_of(formato.begin(), formato.end(), [](unsigned char c) { return std::isalnum(c); });
-    return semplice ? "." + minuscolo(formato) : std::string();
 }
 
 // One file into `cartella` under its free name; its path, or the reason.
@@ -181,22 +173,6 @@ void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato
 }
 
 }  // namespace
-
-std::string nome_cartella_allegati(const std::string& nome_fattura) {
-    const std::string stem = nome_fattura.substr(0, nome_fattura.size() - lunghezza_estensione(nome_fattura));
-    return accorciato(stem, NOME_MASSIMO - CODA_CARTELLA.size()) + std::string(CODA_CARTELLA);
-}
-
-std::string nome_allegato(std::string_view nome, std::string_view formato) {
-    std::string sicuro = nome.empty() ? std::string("allegato") : nome_accettabile(nome);
-    if (lunghezza_estensione(sicuro) == 0) sicuro += estensione_del_formato(formato);
-    if (fs::e_nome_temporaneo(sicuro)) sicuro.insert(0, "_");
-    if (sicuro.size() <= NOME_MASSIMO) return sicuro;
-    const std::size_t estensione = lunghezza_estensione(sicuro);
-    if (estensione >= NOME_MASSIMO / 2) return accorciato(sicuro, NOME_MASSIMO);
-    const std::string coda = sicuro.substr(sicuro.size() - estensione);
-    return accorciato(sicuro.substr(0, sicuro.size() - estensione), NOME_MASSIMO - estensione) + coda;
-}
 
 AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string& nome_fattura,
                                 const DatiFattura& dati) {

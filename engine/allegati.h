@@ -18,22 +18,8 @@ namespace zomirel {
 inline constexpr std::uint64_t MAX_BYTE_ALLEGATI = std::uint64_t{256} << 20;
 inline constexpr std::size_t MAX_FILE_ALLEGATI = 10000;
 
-struct AllegatiScritti {
-    std::vector<std::string> file;  // full paths written, in the invoice's order
-    std::vector<std::string> note;  // one sentence for each thing left out, and why
-};
-
-// "IT01234567890_FPR01 - allegati" for "IT01234567890_FPR01.xml", the stem
-// shortened where the whole would be too long for a name.
-std::string nome_cartella_allegati(const std::string& nome_fattura);
-
-// `nome` as every file system takes it (nome_accettabile on every system),
-// within NOME_MASSIMO with its extension kept, never one of the program's
-// temporary names; "allegato" for an empty one. A name without extension
-// gets the one its format names ("PDF": ".pdf").
-std::string nome_allegato(std::string_view nome, std::string_view formato = {});
-
-// Writes the attachments of every body of `dati` into the folder
+// Writes the attachments of every body of `dati` (AllegatiScritti, fattura.h)
+// into the folder
 // nome_cartella_allegati(`nome_fattura`) in `cartella`, created when
 // missing (an existing one is used: no file in it is replaced). Each file
 // takes the first free name. An archive's entries keep their folders below

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/allegati.h"
 #include "engine/base64.h"
 #include "engine/busta.h"
 #include "engine/cammino.h"

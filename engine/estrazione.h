@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/allegati.h"
 #include "engine/esito.h"
 #include "engine/fattura.h"
 #include "engine/firme.h"

@@ -41,6 +41,12 @@ struct DatiFattura {
     std::vector<CorpoFattura> corpi;  // at least one
 };
 
+// What became of an invoice's attachments written beside it (allegati.h).
+struct AllegatiScritti {
+    std::vector<std::string> file;  // full paths written, in the invoice's order
+    std::vector<std::string> note;  // one sentence for each thing left out, and why
+};
+
 // The invoice in `xml` (ordinary or simplified FatturaPA), read without
 // entity expansion, DTD or network, within the bounds of limiti_fattura.h.
 // Fails with the reason for the user: not XML, no invoice, no body, an
