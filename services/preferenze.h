@@ -46,9 +46,11 @@ private:
 };
 
 // The defaults record: what a first run (or a file that does not load) starts from.
-// Two keys stay out of it until first set: `versione_vista`, and
+// Some keys stay out of it until first set: `versione_vista`,
 // `verifica_integrita` (check each signature's integrity in the window's
-// runs), whose readers take "" and false for them.
+// runs), `estrai_allegati` (write the invoices' attachments beside them)
+// and `registro_fatture` (write the ledger ZoMirel_fatture.csv), whose
+// readers take "" and false for them.
 nlohmann::ordered_json preferenze_predefinite();
 
 // The record a file of text `testo` loads as: the JSON object it holds, or

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include "engine/estrazione.h"
+#include "reports/registro_fatture.h"
 #include "services/log.h"
 #include "services/preferenze.h"
 #include "ui/finestra.h"
@@ -79,6 +80,8 @@ void ZoMirelApp::_go() {
                              .out_dir = std::move(*uscita),
                              .copia_altri = pref_flag(_prefs, "copia_altri"),
                              .verifica_integrita = pref_flag(_prefs, "verifica_integrita"),
+                             .estrai_allegati = pref_flag(_prefs, "estrai_allegati"),
+                             .registro_fatture = pref_flag(_prefs, "registro_fatture"),
                              .cancel_event = cancel_event};
     _elaborando = true;
     _blocca_controlli(true);
@@ -86,6 +89,7 @@ void ZoMirelApp::_go() {
     btn_go->setText(qs(L("busy")));
     _cancel_event = std::move(cancel_event);
     _result.reset();
+    _registri.clear();
     // The earlier result goes with the buttons that keep it.
     _vista_risultato().svuota();
     _show_progress();
@@ -167,6 +171,8 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             .out_dir = parametri.out_dir,
             .copia_altri = parametri.copia_altri,
             .verifica_integrita = parametri.verifica_integrita,
+            .leggi_fatture = parametri.registro_fatture,
+            .estrai_allegati = parametri.estrai_allegati,
         };
         Esito<RisultatoEstrazione> esito = parametri.modo == "files" ? elabora_files(parametri.files, opzioni)
                                                                      : elabora_cartella(parametri.cartella, opzioni);
@@ -175,11 +181,15 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             _log("Estrazione OK: estratti=" + std::to_string(risultato.estratti) +
                  " copiati=" + std::to_string(risultato.copiati) + " errori=" + std::to_string(risultato.errori) +
                  " annullato=" + (risultato.annullato ? "True" : "False"));
+            // Also for a cancelled run: the ledger lists the invoices reached.
+            std::vector<std::filesystem::path> registri;
+            if (parametri.registro_fatture) registri = _scrivi_registro(risultato);
             if (!risultato.annullato) {
                 _azioni_finali(risultato);
             }
-            _posta->invia([this, risultato = std::move(risultato)]() mutable {
+            _posta->invia([this, risultato = std::move(risultato), registri = std::move(registri)]() mutable {
                 _result = std::move(risultato);
+                _registri = std::move(registri);
                 _show_result(*_result);
             });
         } else {
@@ -195,6 +205,17 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
         _posta->invia([this, messaggio = *errore] { _show_error(messaggio); });
     }
     _posta->invia([this] { _fine_elaborazione(); });
+}
+
+std::vector<std::filesystem::path> ZoMirelApp::_scrivi_registro(const RisultatoEstrazione& risultato) {
+    try {
+        const Esito<std::filesystem::path> registro = scrivi_registro_fatture(risultato);
+        if (registro.ok()) return {registro.valore()};
+        _log("Registro delle fatture non scritto: " + registro.errore());
+    } catch (const std::exception& eccezione) {
+        _log(std::string("Registro delle fatture non scritto: ") + eccezione.what());
+    }
+    return {};
 }
 
 void ZoMirelApp::_azioni_finali(const RisultatoEstrazione& risultato) {

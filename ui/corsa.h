@@ -24,6 +24,8 @@ struct ParametriCorsa {
     std::string out_dir;  // "" for the engine's default beside the source
     bool copia_altri = true;
     bool verifica_integrita = false;
+    bool estrai_allegati = false;
+    bool registro_fatture = false;
     // The run's own cancel flag, set on the UI thread.
     std::shared_ptr<const std::atomic<bool>> cancel_event;
 };

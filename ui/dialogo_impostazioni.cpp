@@ -54,6 +54,8 @@ DialogoImpostazioni::DialogoImpostazioni(Preferenze& prefs, const std::string& l
     _sezione("set_contenuto");
     _switch("copia_altri", "set_copia");
     _switch("verifica_integrita", "set_integrita");
+    _switch("estrai_allegati", "set_allegati");
+    _switch("registro_fatture", "set_registro");
 
     btn_chiudi = pulsante(120, 36, 13, true);
     btn_chiudi->setText(qs(L("chiudi")));

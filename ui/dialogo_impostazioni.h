@@ -24,8 +24,8 @@ class DialogoImpostazioni : public Dialogo {
     Q_OBJECT
 public:
     static constexpr int LARGHEZZA = 430;
-    // 560 for the rows of the first version, and one switch row more.
-    static constexpr int ALTEZZA = 590;
+    // 560 for the rows of the first version, and three switch rows more.
+    static constexpr int ALTEZZA = 650;
 
     // The folder chosen in a picker over the dialog with the given title;
     // empty when cancelled.

@@ -68,6 +68,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_contenuto", "Contenuto dell'output"},
              {"set_copia", "Copia anche i file non firmati"},
              {"set_integrita", "Verifica l'integrità delle firme"},
+             {"set_allegati", "Estrai gli allegati delle fatture"},
+             {"set_registro", "Registro delle fatture (CSV)"},
              {"chiudi", "Chiudi"},
              {"out_scegli_title", "Scegli la cartella per i file estratti"},         }},
         {"en",
@@ -132,6 +134,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_contenuto", "Output content"},
              {"set_copia", "Also copy unsigned files"},
              {"set_integrita", "Check signature integrity"},
+             {"set_allegati", "Extract invoice attachments"},
+             {"set_registro", "Invoice ledger (CSV)"},
              {"chiudi", "Close"},
              {"out_scegli_title", "Choose the folder for extracted files"},         }},
     };
