@@ -2,6 +2,7 @@
 // beside them under safe names, archives unpacked within bounds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,6 +271,44 @@ TEST_F(AllegatiNelLotto, UnaCartellaAllegatiCheECollegamentoNonVieneSeguita) {
     ASSERT_TRUE(r.righe[0].fattura);
     ASSERT_EQ(r.righe[0].fattura->allegati.note.size(), 1u);
     EXPECT_TRUE(r.righe[0].fattura->allegati.note[0].starts_with("Allegati non estratti: ")) << r.righe[0].fattura->allegati.note[0];
+}
+
+}  // namespace
+}  // namespace zomirel
+
+namespace zomirel {
+namespace {
+
+// The real invoices of the corpus, signed or not, in every encoding it
+// has: each is read whole, every body with its type, number and date.
+TEST(FattureDelCorpus, OgniFatturaSiLeggeConOgniCorpo) {
+    const char* corpus = std::getenv("ZOMIREL_CORPUS");
+    if (corpus == nullptr || !sfs::is_directory(sfs::path(corpus) / "fatturapa")) {
+        GTEST_SKIP() << "ZOMIREL_CORPUS non indicato";
+    }
+    CartellaTemporanea t;
+    OpzioniEstrazione opzioni;
+    opzioni.out_dir = (t / "uscita").string();
+    opzioni.leggi_fatture = true;
+    const Esito<RisultatoEstrazione> r = elabora_cartella(sfs::path(corpus) / "fatturapa", opzioni);
+    ASSERT_TRUE(r.ok()) << r.errore();
+    std::size_t lette = 0;
+    std::size_t corpi = 0;
+    for (const RigaRisultato& riga : r.valore().righe) {
+        if (!riga.fattura) continue;
+        SCOPED_TRACE(riga.rel);
+        ASSERT_TRUE(riga.fattura->dati) << riga.fattura->errore;
+        ++lette;
+        EXPECT_FALSE(riga.fattura->dati->cedente.empty());
+        for (const CorpoFattura& corpo : riga.fattura->dati->corpi) {
+            ++corpi;
+            EXPECT_TRUE(corpo.tipo.starts_with("TD")) << corpo.tipo;
+            EXPECT_FALSE(corpo.numero.empty());
+            EXPECT_EQ(corpo.data.size(), 10u) << corpo.data;
+        }
+    }
+    EXPECT_GE(lette, 10u);
+    EXPECT_GT(corpi, lette);  // some hold several bodies
 }
 
 }  // namespace
