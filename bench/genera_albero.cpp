@@ -26,14 +26,16 @@
 //
 // Signers are throw-away EC P-256 keys with self-signed certificates, made
 // afresh on every run.
-// pem.h first: cms.h declares the PEM functions of CMS only after it.
+// libarchive first: on Windows it brings in windows.h, whose X509_NAME
+// macro OpenSSL's headers then take back.
+#include <archive.h>
+#include <archive_entry.h>
+// pem.h first among OpenSSL's: cms.h declares the PEM functions of CMS
+// only after it.
 #include <openssl/pem.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <charconv>

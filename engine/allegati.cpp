@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,11 +22,26 @@ struct LiberaArchivio {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// What one invoice may still write.
+// What one invoice may still write, and how far the names it gave went.
 struct Budget {
     std::uint64_t byte = MAX_BYTE_ALLEGATI;
     std::size_t file = MAX_FILE_ALLEGATI;
+    std::size_t esclusi = 0;  // plain attachments left out once `file` ran out
+    // By folder and name: the first alternative not yet given. Thousands
+    // of attachments of one name then cost one try each, not a search
+    // through all the names before.
+    std::map<std::string, unsigned long> prossimo;
 };
+
+// Gives the file its free name, from where the earlier ones of that name stopped.
+fs::Fallimento chiudi_numerato(fs::FileUscita& file, const fs::Cartella& cartella, const std::string& nome,
+                               Budget& budget) {
+    unsigned long& prossimo = budget.prossimo[testo_percorso(cartella.percorso) + '\n' + chiave_nome(nome_di_sistema(nome))];
+    file.numera_da(prossimo);
+    if (fs::Fallimento f = file.chiudi()) return f;
+    prossimo = file.numero() + 1;
+    return std::nullopt;
+}
 
 bool e_compresso(std::string_view compressione) {
     const std::string c = minuscolo(compressione);
@@ -33,11 +49,12 @@ bool e_compresso(std::string_view compressione) {
 }
 
 // One file into `cartella` under its free name; its path, or the reason.
-Esito<std::string> scrivi_file(const fs::Cartella& cartella, const std::string& nome, Span contenuto) {
+Esito<std::string> scrivi_file(const fs::Cartella& cartella, const std::string& nome, Span contenuto,
+                               Budget& budget) {
     Esito<fs::FileUscita> file = fs::crea_file_libero(cartella, nome);
     if (!file.ok()) return Errore{file.errore()};
     if (fs::Fallimento f = file.valore().scrivi(contenuto)) return *f;
-    if (fs::Fallimento f = file.valore().chiudi()) return *f;
+    if (fs::Fallimento f = chiudi_numerato(file.valore(), cartella, nome, budget)) return *f;
     return testo_percorso(file.valore().percorso());
 }
 
@@ -139,7 +156,7 @@ private:
             budget_.byte -= n;
             if (fs::Fallimento f = file.valore().scrivi(Span(blocco.data(), static_cast<std::size_t>(n)))) return f->messaggio;
         }
-        if (fs::Fallimento f = file.valore().chiudi()) return f->messaggio;
+        if (fs::Fallimento f = chiudi_numerato(file.valore(), dove, nome, budget_)) return f->messaggio;
         --budget_.file;
         scritti_.file.push_back(testo_percorso(file.valore().percorso()));
         return std::nullopt;
@@ -159,11 +176,10 @@ void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato
     const std::string estensione = "." + minuscolo(allegato.compressione);
     if (archivio && !finisce_con(nome, estensione)) nome = nome_allegato(nome + estensione);
     if (budget.file == 0 && !archivio) {
-        scritti.note.push_back("Allegato non estratto: " + allegato.nome + ": più di " +
-                               std::to_string(MAX_FILE_ALLEGATI) + " file");
+        ++budget.esclusi;
         return;
     }
-    const Esito<std::string> scritto = scrivi_file(cartella, nome, Span(allegato.contenuto));
+    const Esito<std::string> scritto = scrivi_file(cartella, nome, Span(allegato.contenuto), budget);
     if (!scritto.ok()) {
         scritti.note.push_back("Allegato non estratto: " + allegato.nome + ": " + scritto.errore());
         return;
@@ -186,6 +202,8 @@ AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string&
         scritti.note.push_back("Allegati non estratti: " + aperta.errore());
         return scritti;
     }
+    // What a killed run left there is removed, as in the batch's folders.
+    fs::rimuovi_temporanei_lasciati(aperta.valore());
     Budget budget;
     for (const CorpoFattura& corpo : dati.corpi) {
         for (const AllegatoFattura& allegato : corpo.allegati) {
@@ -201,6 +219,11 @@ AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string&
             }
             scrivi_intero(aperta.valore(), allegato, archivio, budget, scritti);
         }
+    }
+    // One note for them all: an invoice may carry thousands.
+    if (budget.esclusi > 0) {
+        scritti.note.push_back(std::to_string(budget.esclusi) + " allegati non estratti: più di " +
+                               std::to_string(MAX_FILE_ALLEGATI) + " file per fattura");
     }
     return scritti;
 }

@@ -253,6 +253,22 @@ TEST_F(AllegatiNelLotto, UnArchivioOltreILimitiSiFermaESiTieneCompresso) {
     }
 }
 
+TEST_F(AllegatiNelLotto, MigliaiaDiAllegatiSiFermanoAlLimiteConUnaNota) {
+    CorpoProva corpo;
+    for (std::size_t i = 0; i < MAX_FILE_ALLEGATI + 2; ++i) corpo.allegati.push_back({"a.txt", "x"});
+    const RisultatoEstrazione r = elabora(prova::fattura_xml({corpo}));
+    ASSERT_TRUE(r.righe[0].fattura);
+    EXPECT_EQ(r.righe[0].fattura->allegati.file.size(), MAX_FILE_ALLEGATI);
+    EXPECT_EQ(r.righe[0].fattura->allegati.note,
+              (std::vector<std::string>{"2 allegati non estratti: più di 10000 file per fattura"}));
+}
+
+TEST_F(AllegatiNelLotto, ITemporaneiDiUnaCorsaInterrottaSpariscono) {
+    prova::scrivi(cartella() / ".zomirel-999999-1.tmp", "mezzo allegato");
+    elabora(prova::fattura_xml({CorpoProva{.allegati = {{"a.pdf", "a"}}}}));
+    EXPECT_EQ(prova::file_sotto(cartella()), std::vector<std::string>{"a.pdf"});
+}
+
 TEST_F(AllegatiNelLotto, UnaFatturaIllegibileRestaEstrattaConIlMotivo) {
     const RisultatoEstrazione r = elabora("<?xml version=\"1.0\"?><p:FatturaElettronica><FatturaElettronicaHeader>");
     ASSERT_EQ(r.righe.size(), 1u);
