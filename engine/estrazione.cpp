@@ -236,7 +236,7 @@ private:
         const std::string nome = testo_percorso(scritto.filename());
         if (!fatture_ || !e_fattura_elettronica(nome, contenuto)) return;
         FatturaLetta letta;
-        Esito<DatiFattura> dati = leggi_fattura(contenuto);
+        Esito<DatiFattura> dati = leggi_fattura(contenuto, allegati_);
         if (!dati.ok()) {
             letta.errore = dati.errore();
         } else {

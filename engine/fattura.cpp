@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,9 +92,10 @@ std::string testo(const xmlNode* nodo) {
     if (contenuto == nullptr) return {};
     std::string risultato(reinterpret_cast<const char*>(contenuto));
     xmlFree(contenuto);
-    const std::size_t inizio = risultato.find_first_not_of(" \t\r\n");
-    if (inizio == std::string::npos) return {};
-    return risultato.substr(inizio, risultato.find_last_not_of(" \t\r\n") - inizio + 1);
+    // Trimmed in place: an attachment's text is megabytes long.
+    risultato.erase(risultato.find_last_not_of(" \t\r\n") + 1);
+    risultato.erase(0, risultato.find_first_not_of(" \t\r\n"));
+    return risultato;
 }
 
 // A decimal in units of 10^-decimali, for sums that stay exact.
@@ -134,9 +136,10 @@ bool scala(Decimale& d, int decimali) {
 std::string scrivi_decimale(const Decimale& d) {
     const bool negativo = d.unita < 0;
     std::string cifre = std::to_string(negativo ? -d.unita : d.unita);
-    if (d.decimali > 0) {
-        if (cifre.size() <= static_cast<std::size_t>(d.decimali)) cifre.insert(0, d.decimali + 1 - cifre.size(), '0');
-        cifre.insert(cifre.size() - d.decimali, ".");
+    const auto decimali = static_cast<std::size_t>(d.decimali);
+    if (decimali > 0) {
+        if (cifre.size() <= decimali) cifre = std::string(decimali + 1 - cifre.size(), '0') + cifre;
+        cifre = cifre.substr(0, cifre.size() - decimali) + "." + cifre.substr(cifre.size() - decimali);
     }
     return (negativo ? "-" : "") + cifre;
 }
@@ -160,12 +163,10 @@ std::string somma(const std::vector<const xmlNode*>& riepiloghi, std::string_vie
 }
 
 // RFC 4648 base64 with the line breaks and spaces that XML text carries.
-std::optional<std::vector<std::uint8_t>> da_base64(const std::string& testo_b64) {
-    std::string compatto;
-    compatto.reserve(testo_b64.size());
-    for (char c : testo_b64) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compatto += c;
-    }
+std::optional<std::vector<std::uint8_t>> da_base64(std::string compatto) {
+    compatto.erase(std::remove_if(compatto.begin(), compatto.end(),
+                                  [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+                   compatto.end());
     if (compatto.size() % 4 != 0) return std::nullopt;
     std::vector<std::uint8_t> byte(compatto.size() / 4 * 3);
     if (compatto.empty()) return byte;
@@ -192,7 +193,7 @@ void leggi_parte(const xmlNode* parte, std::string& nome, std::string& iva) {
                         : testo(discendente(parte, "CodiceFiscale"));
 }
 
-Esito<CorpoFattura> leggi_corpo(const xmlNode* corpo) {
+Esito<CorpoFattura> leggi_corpo(const xmlNode* corpo, bool contenuti) {
     CorpoFattura c;
     const xmlNode* documento = cammino(corpo, {"DatiGenerali", "DatiGeneraliDocumento"});
     c.tipo = testo(figlio(documento, "TipoDocumento"));
@@ -208,9 +209,11 @@ Esito<CorpoFattura> leggi_corpo(const xmlNode* corpo) {
         AllegatoFattura a{testo(figlio(allegato, "NomeAttachment")), testo(figlio(allegato, "FormatoAttachment")),
                           testo(figlio(allegato, "AlgoritmoCompressione")),
                           testo(figlio(allegato, "DescrizioneAttachment")), {}};
-        std::optional<std::vector<std::uint8_t>> contenuto = da_base64(testo(figlio(allegato, "Attachment")));
-        if (!contenuto) return Errore{"Allegato non leggibile (base64 non valido): " + a.nome};
-        a.contenuto = std::move(*contenuto);
+        if (contenuti) {
+            std::optional<std::vector<std::uint8_t>> contenuto = da_base64(testo(figlio(allegato, "Attachment")));
+            if (!contenuto) return Errore{"Allegato non leggibile (base64 non valido): " + a.nome};
+            a.contenuto = std::move(*contenuto);
+        }
         c.allegati.push_back(std::move(a));
     }
     return c;
@@ -237,7 +240,7 @@ Esito<std::unique_ptr<xmlDoc, LiberaDoc>> analizza(Span xml) {
 
 }  // namespace
 
-Esito<DatiFattura> leggi_fattura(Span xml) {
+Esito<DatiFattura> leggi_fattura(Span xml, bool contenuti) {
     if (xml.size() > DIMENSIONE_MASSIMA_FATTURA)
         return Errore{"Fattura troppo grande (oltre " + std::to_string(DIMENSIONE_MASSIMA_FATTURA >> 20) + " MiB)"};
     Esito<std::unique_ptr<xmlDoc, LiberaDoc>> doc = analizza(xml);
@@ -250,7 +253,7 @@ Esito<DatiFattura> leggi_fattura(Span xml) {
     leggi_parte(figlio(testata, "CedentePrestatore"), dati.cedente, dati.cedente_iva);
     leggi_parte(figlio(testata, "CessionarioCommittente"), dati.cessionario, dati.cessionario_iva);
     for (const xmlNode* corpo : figli(radice, "FatturaElettronicaBody")) {
-        Esito<CorpoFattura> letto = leggi_corpo(corpo);
+        Esito<CorpoFattura> letto = leggi_corpo(corpo, contenuti);
         if (!letto.ok()) return Errore{letto.errore()};
         dati.corpi.push_back(std::move(letto).valore());
     }

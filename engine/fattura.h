@@ -50,7 +50,8 @@ struct AllegatiScritti {
 // The invoice in `xml` (ordinary or simplified FatturaPA), read without
 // entity expansion, DTD or network, within the bounds of limiti_fattura.h.
 // Fails with the reason for the user: not XML, no invoice, no body, an
-// attachment that is no base64.
-Esito<DatiFattura> leggi_fattura(Span xml);
+// attachment that is no base64. Without `contenuti` the attachments'
+// contents are neither decoded nor checked, and stay empty.
+Esito<DatiFattura> leggi_fattura(Span xml, bool contenuti = true);
 
 }  // namespace zomirel

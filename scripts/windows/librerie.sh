@@ -231,7 +231,9 @@ costruisci_gmime() {
   # told that every library will do (pass_all): iconv and zlib are static.
   ./configure -q ac_cv_have_iconv_detect_h=yes lt_cv_deplibs_check_method=pass_all --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
     --disable-introspection --disable-vala --disable-gtk-doc --without-libidn --disable-glibtest LIBS="-liconv"
-  make -s -j"$LAVORI" install LDFLAGS="$LDFLAGS -no-undefined"
+  # The DLL exports GMime's own functions only: exported, the zlib linked
+  # into it would clash with the static zlib of the programs (libarchive's).
+  make -s -j"$LAVORI" install LDFLAGS="$LDFLAGS -no-undefined -Wl,--exclude-libs,ALL"
 }
 
 # libbacktrace from GCC's sources: it reads MinGW's DWARF data for the
