@@ -224,6 +224,22 @@ TEST_F(AllegatiNelLotto, UnoZipNonEsceDallaCartellaENonCreaCollegamenti) {
               (std::vector<std::string>{"Voce dell'archivio non estratta (non è un file ordinario): link"}));
 }
 
+// RAR archives, from libarchive's own test data (dati/LEGGIMI.md).
+TEST_F(AllegatiNelLotto, GliArchiviRarSiEstraggonoSenzaCollegamenti) {
+    const sfs::path dati = sfs::path(__FILE__).parent_path() / "dati";
+    const std::vector<std::uint8_t> rar4 = prova::leggi(dati / "libarchive_rar4.rar");
+    const std::vector<std::uint8_t> rar5 = prova::leggi(dati / "libarchive_rar5_stored.rar");
+    const RisultatoEstrazione r = elabora(prova::fattura_xml({CorpoProva{
+        .allegati = {{"vecchio.rar", std::string(rar4.begin(), rar4.end()), "RAR"},
+                     {"nuovo.rar", std::string(rar5.begin(), rar5.end()), "RAR"}}}}));
+    EXPECT_EQ(prova::file_sotto(cartella()), (std::vector<std::string>{"helloworld.txt", "test.txt", "testdir/test.txt"}));
+    EXPECT_EQ(testo_di(cartella() / "test.txt"), "test text document\r\n");
+    EXPECT_EQ(testo_di(cartella() / "helloworld.txt"), "hello libarchive test suite!\n");
+    ASSERT_TRUE(r.righe[0].fattura);
+    EXPECT_EQ(r.righe[0].fattura->allegati.note,
+              (std::vector<std::string>{"Voce dell'archivio non estratta (non è un file ordinario): testlink"}));
+}
+
 TEST_F(AllegatiNelLotto, UnArchivioOltreILimitiSiFermaESiTieneCompresso) {
     std::vector<VoceZip> tanti;
     for (std::size_t i = 0; i <= MAX_FILE_ALLEGATI; ++i) tanti.push_back({"f" + std::to_string(i), "x"});
