@@ -36,7 +36,8 @@ struct Budget {
 // Gives the file its free name, from where the earlier ones of that name stopped.
 fs::Fallimento chiudi_numerato(fs::FileUscita& file, const fs::Cartella& cartella, const std::string& nome,
                                Budget& budget) {
-    unsigned long& prossimo = budget.prossimo[testo_percorso(cartella.percorso) + '\n' + chiave_nome(nome_di_sistema(nome))];
+    const std::string chiave = testo_percorso(cartella.percorso) + '\n' + chiave_nome(nome_di_sistema(nome));
+    unsigned long& prossimo = budget.prossimo[chiave];
     file.numera_da(prossimo);
     if (fs::Fallimento f = file.chiudi()) return f;
     prossimo = file.numero() + 1;
@@ -137,7 +138,8 @@ private:
         componenti.pop_back();
         path sotto;
         for (const std::string& c : componenti) sotto /= percorso_da_testo(c);
-        Esito<fs::Cartella> dove = sotto.empty() ? Esito<fs::Cartella>(cartella_) : fs::apri_sottocartella(cartella_, sotto);
+        Esito<fs::Cartella> dove =
+            sotto.empty() ? Esito<fs::Cartella>(cartella_) : fs::apri_sottocartella(cartella_, sotto);
         if (!dove.ok()) return dove.errore();
         return copia_voce(a, dove.valore(), nome_file);
     }
@@ -154,7 +156,8 @@ private:
             // The file begun is removed with its FileUscita.
             if (n > budget_.byte) return troppo_grande();
             budget_.byte -= n;
-            if (fs::Fallimento f = file.valore().scrivi(Span(blocco.data(), static_cast<std::size_t>(n)))) return f->messaggio;
+            const Span letto(blocco.data(), static_cast<std::size_t>(n));
+            if (fs::Fallimento f = file.valore().scrivi(letto)) return f->messaggio;
         }
         if (fs::Fallimento f = chiudi_numerato(file.valore(), dove, nome, budget_)) return f->messaggio;
         --budget_.file;

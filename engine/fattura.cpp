@@ -246,7 +246,9 @@ Esito<DatiFattura> leggi_fattura(Span xml, bool contenuti) {
     Esito<std::unique_ptr<xmlDoc, LiberaDoc>> doc = analizza(xml);
     if (!doc.ok()) return Errore{doc.errore()};
     const xmlNode* radice = xmlDocGetRootElement(doc.valore().get());
-    if (radice == nullptr || !(si_chiama(radice, "FatturaElettronica") || si_chiama(radice, "FatturaElettronicaSemplificata")))
+    const bool fattura = radice != nullptr && (si_chiama(radice, "FatturaElettronica") ||
+                                               si_chiama(radice, "FatturaElettronicaSemplificata"));
+    if (!fattura)
         return Errore{"Non è una fattura elettronica FatturaPA"};
     DatiFattura dati;
     const xmlNode* testata = figlio(radice, "FatturaElettronicaHeader");

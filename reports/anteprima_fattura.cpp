@@ -379,7 +379,9 @@ std::string allegati_estratti(const fs::path& xml_path) {
     }
     std::sort(nomi.begin(), nomi.end());
     std::string righe;
-    for (const std::string& nome : nomi) righe += uri_file(fs::absolute(cartella / percorso_da_testo(nome))) + "\t" + nome + "\n";
+    for (const std::string& nome : nomi) {
+        righe += uri_file(fs::absolute(cartella / percorso_da_testo(nome))) + "\t" + nome + "\n";
+    }
     if (altri > 0) righe += uri_file(fs::absolute(cartella)) + "\t" + "e altri " + std::to_string(altri) + " file\n";
     return righe;
 }

@@ -232,7 +232,8 @@ TEST_F(AllegatiNelLotto, GliArchiviRarSiEstraggonoSenzaCollegamenti) {
     const RisultatoEstrazione r = elabora(prova::fattura_xml({CorpoProva{
         .allegati = {{"vecchio.rar", std::string(rar4.begin(), rar4.end()), "RAR"},
                      {"nuovo.rar", std::string(rar5.begin(), rar5.end()), "RAR"}}}}));
-    EXPECT_EQ(prova::file_sotto(cartella()), (std::vector<std::string>{"helloworld.txt", "test.txt", "testdir/test.txt"}));
+    EXPECT_EQ(prova::file_sotto(cartella()),
+              (std::vector<std::string>{"helloworld.txt", "test.txt", "testdir/test.txt"}));
     EXPECT_EQ(testo_di(cartella() / "test.txt"), "test text document\r\n");
     EXPECT_EQ(testo_di(cartella() / "helloworld.txt"), "hello libarchive test suite!\n");
     ASSERT_TRUE(r.righe[0].fattura);
@@ -302,7 +303,8 @@ TEST_F(AllegatiNelLotto, UnaCartellaAllegatiCheECollegamentoNonVieneSeguita) {
     EXPECT_TRUE(sfs::is_empty(t / "altrove"));
     ASSERT_TRUE(r.righe[0].fattura);
     ASSERT_EQ(r.righe[0].fattura->allegati.note.size(), 1u);
-    EXPECT_TRUE(r.righe[0].fattura->allegati.note[0].starts_with("Allegati non estratti: ")) << r.righe[0].fattura->allegati.note[0];
+    const std::string& nota = r.righe[0].fattura->allegati.note[0];
+    EXPECT_TRUE(nota.starts_with("Allegati non estratti: ")) << nota;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -18,8 +19,9 @@ std::string base64(const std::string& byte) {
                                   reinterpret_cast<const unsigned char*>(byte.data()), static_cast<int>(byte.size()));
     testo.resize(static_cast<std::size_t>(n));
     // Broken into lines, as some systems write it.
-    for (std::size_t i = 76; i < testo.size(); i += 77) testo.insert(i, "\n");
-    return testo;
+    std::string righe;
+    for (std::size_t i = 0; i < testo.size(); i += 76) righe.append(testo, i, 76).push_back('\n');
+    return righe;
 }
 
 std::string elemento(const std::string& nome, const std::string& valore) {
@@ -68,7 +70,9 @@ struct Scrittore {
         archive_entry_set_perm(e.get(), 0644);
         archive_entry_set_size(e.get(), static_cast<la_int64_t>(dimensione));
         if (collegamento != nullptr) archive_entry_set_symlink(e.get(), collegamento);
-        if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a.get()));
+        if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
+            throw std::runtime_error(archive_error_string(a.get()));
+        }
     }
 
     std::string chiudi() {
@@ -113,7 +117,8 @@ std::string zip_di_zeri(const std::string& nome, std::uint64_t dimensione) {
     s.voce(nome, AE_IFREG, dimensione);
     const std::vector<char> zeri(1 << 20);
     for (std::uint64_t scritti = 0; scritti < dimensione; scritti += zeri.size()) {
-        archive_write_data(s.a.get(), zeri.data(), static_cast<std::size_t>(std::min<std::uint64_t>(zeri.size(), dimensione - scritti)));
+        const std::uint64_t blocco = std::min<std::uint64_t>(zeri.size(), dimensione - scritti);
+        archive_write_data(s.a.get(), zeri.data(), static_cast<std::size_t>(blocco));
     }
     return s.chiudi();
 }
