@@ -19,9 +19,19 @@
 //     STRING of 64 KiB segments with indefinite lengths, as a streaming
 //     signer writes it; streamed, so memory stays small whatever SIZE is.
 //
+//   genera_albero fatture DIR [--file N]
+//     N signed FatturaPA invoices (default 1000) in 10 folders, each with
+//     two attachments: a PDF copy of 100 KiB of random bytes, and a ZIP
+//     (AlgoritmoCompressione ZIP) of two text files of 20 KiB.
+//
 // Signers are throw-away EC P-256 keys with self-signed certificates, made
 // afresh on every run.
-// pem.h first: cms.h declares the PEM functions of CMS only after it.
+// libarchive first: on Windows it brings in windows.h, whose X509_NAME
+// macro OpenSSL's headers then take back.
+#include <archive.h>
+#include <archive_entry.h>
+// pem.h first among OpenSSL's: cms.h declares the PEM functions of CMS
+// only after it.
 #include <openssl/pem.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
@@ -148,6 +158,73 @@ void genera_albero(const OpzioniAlbero& o) {
 // --- one large envelope, assembled by hand ---------------------------------
 
 // X.690 8.1.2 / 8.1.3: tag and definite length, short form below 128.
+// --- invoices with attachments ------------------------------------------
+
+std::string base64(const std::string& byte) {
+    std::string testo(4 * ((byte.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()),
+                                  reinterpret_cast<const unsigned char*>(byte.data()), static_cast<int>(byte.size()));
+    testo.resize(static_cast<std::size_t>(n));
+    return testo;
+}
+
+// A ZIP of two text files, as a supplier's software attaches them.
+std::string zip_di_testi(std::size_t i) {
+    std::vector<char> memoria(1 << 20);
+    std::size_t usati = 0;
+    std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
+    archive_write_set_format_zip(a.get());
+    if (archive_write_open_memory(a.get(), memoria.data(), memoria.size(), &usati) != ARCHIVE_OK) fallisci("zip");
+    for (const char* nome : {"ddt.txt", "note.txt"}) {
+        std::string testo;
+        while (testo.size() < 20 * 1024) testo += "Riga " + std::to_string(testo.size()) + " della fattura " + std::to_string(i) + "\n";
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(e.get(), nome);
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0644);
+        archive_entry_set_size(e.get(), static_cast<la_int64_t>(testo.size()));
+        archive_write_header(a.get(), e.get());
+        archive_write_data(a.get(), testo.data(), testo.size());
+    }
+    archive_write_close(a.get());
+    return std::string(memoria.data(), usati);
+}
+
+std::string fattura_con_allegati(std::size_t i, const std::string& pdf) {
+    const std::string numero = std::to_string(i + 1);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
+           "<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
+           "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>ALFA SRL</Denominazione>"
+           "</Anagrafica></DatiAnagrafici></CedentePrestatore><CessionarioCommittente><DatiAnagrafici>"
+           "<CodiceFiscale>RSSMRA80A01H501U</CodiceFiscale><Anagrafica><Nome>MARIO</Nome><Cognome>ROSSI</Cognome>"
+           "</Anagrafica></DatiAnagrafici></CessionarioCommittente></FatturaElettronicaHeader>"
+           "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
+           "<Divisa>EUR</Divisa><Data>2024-01-31</Data><Numero>" + numero + "</Numero>"
+           "<ImportoTotaleDocumento>122.00</ImportoTotaleDocumento></DatiGeneraliDocumento></DatiGenerali>"
+           "<DatiBeniServizi><DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA><ImponibileImporto>100.00</ImponibileImporto>"
+           "<Imposta>22.00</Imposta></DatiRiepilogo></DatiBeniServizi>"
+           "<Allegati><NomeAttachment>copia_" + numero + ".pdf</NomeAttachment><FormatoAttachment>PDF</FormatoAttachment>"
+           "<Attachment>" + base64(pdf) + "</Attachment></Allegati>"
+           "<Allegati><NomeAttachment>documenti.zip</NomeAttachment><AlgoritmoCompressione>ZIP</AlgoritmoCompressione>"
+           "<FormatoAttachment>ZIP</FormatoAttachment><Attachment>" + base64(zip_di_testi(i)) + "</Attachment></Allegati>"
+           "</FatturaElettronicaBody></p:FatturaElettronica>\n";
+}
+
+void genera_fatture(const fs::path& radice, std::size_t quante) {
+    const Firmatario firmatario = nuovo_firmatario(1);
+    Casuale caso(7);
+    std::string pdf(100 * 1024, '\0');
+    for (std::size_t c = 0; c < 10; ++c) fs::create_directories(radice / numerato("cartella_", c, 2));
+    for (std::size_t i = 0; i < quante; ++i) {
+        caso.riempi(reinterpret_cast<std::uint8_t*>(pdf.data()), pdf.size());
+        const std::string xml = fattura_con_allegati(i, pdf);
+        const fs::path dove =
+            radice / numerato("cartella_", i % 10, 2) / (numerato("IT01234567890_FPR", i, 5) + ".xml.p7m");
+        scrivi_busta(firmatario, Bytes(xml.begin(), xml.end()), false, dove);
+    }
+}
+
 Bytes intestazione(std::uint8_t tag, std::uint64_t lunghezza) {
     Bytes h{tag};
     if (lunghezza < 0x80) {
@@ -376,7 +453,8 @@ std::uint64_t numero(std::string_view testo) {
 int uso() {
     std::cerr << "uso: genera_albero albero DIR [--file N] [--kb S] [--cartelle F] [--firmatari K] [--seme X]\n"
                  "     genera_albero grande SIZE FILE\n"
-                 "     genera_albero annidata SIZE LEVELS FILE\n";
+                 "     genera_albero annidata SIZE LEVELS FILE\n"
+                 "     genera_albero fatture DIR [--file N]\n";
     return 2;
 }
 
@@ -389,6 +467,11 @@ int esegui(const std::vector<std::string_view>& arg) {
         const std::uint64_t livelli = numero(arg[2]);
         if (livelli == 0) return uso();
         genera_annidata(numero(arg[1]), static_cast<std::size_t>(livelli), fs::path(arg[3]));
+        return 0;
+    }
+    if ((arg.size() == 2 || arg.size() == 4) && arg[0] == "fatture") {
+        if (arg.size() == 4 && arg[2] != "--file") return uso();
+        genera_fatture(fs::path(arg[1]), arg.size() == 4 ? static_cast<std::size_t>(numero(arg[3])) : 1000);
         return 0;
     }
     if (arg.size() < 2 || arg[0] != "albero" || arg.size() % 2 != 0) return uso();

@@ -22,6 +22,7 @@
 #include "engine/integrita.h"
 #include "engine/utf8_percorsi.h"
 #include "reports/registro_pec.h"
+#include "reports/registro_fatture.h"
 #include "reports/report_pdf.h"
 #include "reports/report_testo.h"
 #include "reports/righe_verifica.h"
@@ -34,8 +35,8 @@ namespace {
 constexpr std::string_view PROGRAMMA = "zomirel-estrai";
 
 constexpr std::string_view AIUTO =
-    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]... [--verify]\n"
-    "                   [--pec] [--firme-separate] PERCORSO...\n"
+    "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf|csv]... [--verify]\n"
+    "                   [--pec] [--firme-separate] [--allegati] PERCORSO...\n"
     "\n"
     "Estrae i documenti contenuti nei file firmati (.p7m, .m7m, .tsd) e li scrive\n"
     "in una cartella di uscita che riproduce l'albero di origine. I file di origine\n"
@@ -51,8 +52,14 @@ constexpr std::string_view AIUTO =
     "  --json          stampa il risultato completo come oggetto JSON; un nome che\n"
     "                  non è UTF-8 ha accanto i suoi byte in base64 (rel_base64,\n"
     "                  out_path_base64, ...)\n"
-    "  --report txt|pdf  scrive anche il report di testo o PDF nella cartella di\n"
-    "                  uscita e ne stampa il percorso (ripetibile)\n"
+    "  --report txt|pdf|csv  scrive anche il report di testo o PDF, o il registro\n"
+    "                  delle fatture ZoMirel_fatture.csv (una riga per corpo di\n"
+    "                  fattura), nella cartella di uscita e ne stampa il percorso\n"
+    "                  (ripetibile); con csv, --json riporta i dati di ogni fattura\n"
+    "                  sotto la sua riga (\"fattura\")\n"
+    "  --allegati      scrive gli allegati di ogni fattura elettronica estratta o\n"
+    "                  copiata nella cartella «NOME - allegati» accanto a essa;\n"
+    "                  gli allegati ZIP e RAR vengono estratti\n"
     "  --verify        controlla anche l'integrità di ogni firma, a ogni livello di\n"
     "                  busta, delle controfirme e delle marche temporali: integra,\n"
     "                  alterata o non verificabile, con il motivo\n"
@@ -125,6 +132,8 @@ struct Comando {
     bool versione = false;
     bool report_txt = false;
     bool report_pdf = false;
+    bool report_csv = false;
+    bool allegati = false;
     std::vector<std::string> percorsi;
 };
 
@@ -153,16 +162,25 @@ Esito<Comando> leggi_comando(const std::vector<std::string>& argv) {
             comando.pec = true;
         } else if (arg == "--firme-separate") {
             comando.firme_separate = true;
+        } else if (arg == "--allegati") {
+            comando.allegati = true;
         } else if (arg == "--out") {
             if (++i == argc) return Errore{"l'opzione --out richiede una cartella"};
             comando.out = argv[i];
         } else if (arg.starts_with("--out=")) {
             comando.out = arg.substr(6);
         } else if (arg == "--report") {
-            if (++i == argc) return Errore{"l'opzione --report richiede txt o pdf"};
+            if (++i == argc) return Errore{"l'opzione --report richiede txt, pdf o csv"};
             const std::string_view tipo = argv[i];
-            if (tipo != "txt" && tipo != "pdf") return Errore{"tipo di report sconosciuto: " + std::string(tipo)};
-            (tipo == "txt" ? comando.report_txt : comando.report_pdf) = true;
+            if (tipo == "txt") {
+                comando.report_txt = true;
+            } else if (tipo == "pdf") {
+                comando.report_pdf = true;
+            } else if (tipo == "csv") {
+                comando.report_csv = true;
+            } else {
+                return Errore{"tipo di report sconosciuto: " + std::string(tipo)};
+            }
         } else {
             return Errore{"opzione sconosciuta: " + std::string(arg)};
         }
@@ -243,6 +261,14 @@ void stampa_firma_separata(const RigaRisultato& riga, UscitaStandard& uscita) {
     uscita.scrivi(forma_leggibile(titolo + report::testo_integrita(verdetto_complessivo(riga.firme))) + '\n');
 }
 
+// Under an invoice's line: why it could not be read, its attachments
+// written, and what went wrong with them.
+void stampa_fattura(const FatturaLetta& fattura, UscitaStandard& uscita) {
+    if (!fattura.errore.empty()) uscita.scrivi("  fattura non leggibile: " + forma_leggibile(fattura.errore) + '\n');
+    for (const std::string& file : fattura.allegati.file) uscita.scrivi("  allegato: " + forma_leggibile(file) + '\n');
+    for (const std::string& nota : fattura.allegati.note) uscita.scrivi("  " + forma_leggibile(nota) + '\n');
+}
+
 void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaStandard& uscita) {
     ConteggioIntegrita verifiche;
     for (const RigaRisultato& riga : risultato.righe) {
@@ -254,6 +280,7 @@ void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaSta
         for (const InfoFirma& firma : riga.firme) {
             if (firma.integrita) stampa_firma(firma, uscita);
         }
+        if (riga.fattura) stampa_fattura(*riga.fattura, uscita);
         conta_integrita(riga.firme, riga.marche, verifiche);
     }
     uscita.scrivi("Estratti: " + std::to_string(risultato.estratti) + ", copiati: " +
@@ -318,6 +345,44 @@ nlohmann::ordered_json json_firma(const InfoFirma& firma) {
     return j;
 }
 
+nlohmann::ordered_json json_corpo(const CorpoFattura& corpo) {
+    nlohmann::ordered_json allegati = nlohmann::ordered_json::array();
+    for (const AllegatoFattura& allegato : corpo.allegati) {
+        allegati.push_back({{"nome", allegato.nome},
+                            {"formato", allegato.formato},
+                            {"compressione", allegato.compressione},
+                            {"descrizione", allegato.descrizione}});
+    }
+    return {{"tipo", corpo.tipo},           {"numero", corpo.numero},   {"data", corpo.data},
+            {"imponibile", corpo.imponibile}, {"imposta", corpo.imposta}, {"totale", corpo.totale},
+            {"divisa", corpo.divisa},       {"scadenza", corpo.scadenza}, {"allegati", std::move(allegati)}};
+}
+
+// The invoice's data as the ledger has them, amounts and dates as the XML
+// writes them; the attachments written, and what went wrong.
+nlohmann::ordered_json json_fattura(const FatturaLetta& fattura) {
+    nlohmann::ordered_json j;
+    if (fattura.dati) {
+        const DatiFattura& dati = *fattura.dati;
+        j["cedente"] = {{"nome", dati.cedente}, {"partita_iva", dati.cedente_iva}};
+        j["cessionario"] = {{"nome", dati.cessionario}, {"partita_iva", dati.cessionario_iva}};
+        nlohmann::ordered_json corpi = nlohmann::ordered_json::array();
+        for (const CorpoFattura& corpo : dati.corpi) corpi.push_back(json_corpo(corpo));
+        j["corpi"] = std::move(corpi);
+    } else {
+        j["errore"] = fattura.errore;
+    }
+    nlohmann::ordered_json scritti = nlohmann::ordered_json::array();
+    for (const std::string& file : fattura.allegati.file) {
+        nlohmann::ordered_json voce;
+        metti_nome(voce, "percorso", file);
+        scritti.push_back(std::move(voce));
+    }
+    j["allegati_scritti"] = std::move(scritti);
+    j["note"] = fattura.allegati.note;
+    return j;
+}
+
 nlohmann::ordered_json json_riga(const RigaRisultato& riga, bool verifica) {
     nlohmann::ordered_json firme = nlohmann::ordered_json::array();
     for (const InfoFirma& firma : riga.firme) firme.push_back(json_firma(firma));
@@ -333,6 +398,7 @@ nlohmann::ordered_json json_riga(const RigaRisultato& riga, bool verifica) {
     } else {
         j["out_path"] = nullptr;
     }
+    if (riga.fattura) j["fattura"] = json_fattura(*riga.fattura);
     return j;
 }
 
@@ -410,6 +476,7 @@ bool scrivi_report_richiesti(const Comando& comando, const RisultatoEstrazione& 
     if (comando.report_txt) annota(scrivi_report(risultato));
     if (comando.report_pdf) annota(scrivi_report_pdf(risultato));
     if (comando.pec) annota(report::scrivi_registro_pec(risultato), "Registro PEC: ");
+    if (comando.report_csv) annota(scrivi_registro_fatture(risultato));
     return riusciti;
 }
 
@@ -442,6 +509,8 @@ int esegui_comando(const std::vector<std::string>& argomenti, UscitaStandard& us
     opzioni.verifica_integrita = comando.verifica;
     opzioni.estrai_pec = comando.pec;
     opzioni.firme_separate = comando.firme_separate;
+    opzioni.leggi_fatture = comando.report_csv;
+    opzioni.estrai_allegati = comando.allegati;
     if (errori_su_terminale()) opzioni.progress_callback = BarraAvanzamento{};
 
     std::vector<std::filesystem::path> percorsi;

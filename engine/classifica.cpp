@@ -39,9 +39,14 @@ std::string_view nome_tipo(TipoFile tipo) {
 bool e_fattura_elettronica(const std::filesystem::path& percorso) {
     if (!e_xml(percorso)) return false;
     const Esito<std::vector<std::uint8_t>> inizio = fs::leggi_inizio(percorso, INIZIO_FATTURA);
-    if (!inizio.ok()) return false;
-    const std::vector<std::uint8_t>& byte = inizio.valore();
-    return std::search(byte.begin(), byte.end(), MARCATORE_FATTURA.begin(), MARCATORE_FATTURA.end()) != byte.end();
+    return inizio.ok() && e_fattura_elettronica(testo_percorso(percorso), Span(inizio.valore()));
+}
+
+bool e_fattura_elettronica(std::string_view nome, Span contenuto) {
+    if (!finisce_con(nome, ".xml")) return false;
+    const Span inizio = contenuto.first(std::min(contenuto.size(), INIZIO_FATTURA));
+    return std::search(inizio.begin(), inizio.end(), MARCATORE_FATTURA.begin(), MARCATORE_FATTURA.end()) !=
+           inizio.end();
 }
 
 // By the name alone where it decides, so that a walk needs no path objects.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bytes.h"
+
 namespace zomirel {
 
 enum class TipoFile { firmato, fattura, altro };
@@ -24,6 +26,9 @@ struct ConteggioTipi {
 // True for an ".xml" file whose first 4096 bytes hold "FatturaElettronica".
 // Never fails: an unreadable file is no invoice.
 bool e_fattura_elettronica(const std::filesystem::path& percorso);
+
+// The same test on a name and the bytes of the file.
+bool e_fattura_elettronica(std::string_view nome, Span contenuto);
 
 // The kind of a file by its name and, for ".xml", its first bytes.
 TipoFile _classifica(const std::filesystem::path& path);

@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/allegati.h"
 #include "engine/base64.h"
 #include "engine/busta.h"
 #include "engine/cammino.h"
+#include "engine/classifica.h"
 #include "engine/costanti.h"
 #include "engine/file_sistema.h"
 #include "engine/firma_separata.h"
@@ -85,7 +87,9 @@ public:
           copia_altri_(opzioni.copia_altri),
           verifica_(opzioni.verifica_integrita),
           estrai_pec_(opzioni.estrai_pec),
-          firme_separate_(opzioni.firme_separate) {}
+          firme_separate_(opzioni.firme_separate),
+          allegati_(opzioni.estrai_allegati),
+          fatture_(opzioni.leggi_fatture || opzioni.estrai_allegati) {}
 
     // Opens the output root and checks, before anything is written, that no
     // folder the batch will write to is a link; works out the positions and
@@ -172,7 +176,7 @@ private:
         const bool firmato = e_nome_firmato(nome);
         if (!firmato && !copia_altri_) return riga;
         Esito<std::string> scritto = firmato ? estrai(file, collocazione.cartella_rel, _senza_p7m(nome), riga)
-                                             : copia(file, collocazione.cartella_rel, nome);
+                                             : copia(file, collocazione.cartella_rel, nome, riga);
         if (!scritto.ok()) return {Stato::ERRORE, std::move(riga.rel), scritto.errore(), {}, std::nullopt};
         riga.stato = firmato ? Stato::ESTRATTO : Stato::COPIATO;
         riga.out_path = std::move(scritto).valore();
@@ -274,10 +278,39 @@ private:
         // Checked last: the signers are read from the source too.
         if (fs::Fallimento f = contenuto.valore().verifica(sorgente.valore())) return *f;
         if (fs::Fallimento f = file_uscita.chiudi()) return *f;
+        leggi_se_fattura(cartella_rel, file_uscita.percorso(), documento.valore().vista, riga);
         return testo_percorso(file_uscita.percorso());
     }
 
-    Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome) {
+    // An invoice just written is read, and its attachments written beside
+    // it; what fails here goes into the row's `fattura`, never into its
+    // status: the document itself is there.
+    void leggi_se_fattura(const path& cartella_rel, const path& scritto, Span contenuto, RigaRisultato& riga) {
+        const std::string nome = testo_percorso(scritto.filename());
+        if (!fatture_ || !e_fattura_elettronica(nome, contenuto)) return;
+        FatturaLetta letta;
+        Esito<DatiFattura> dati = leggi_fattura(contenuto, allegati_);
+        if (!dati.ok()) {
+            letta.errore = dati.errore();
+        } else {
+            if (allegati_) {
+                const Esito<fs::Cartella> destinazione = cartella(cartella_rel);
+                if (destinazione.ok()) {
+                    letta.allegati = scrivi_allegati(destinazione.valore(), nome, dati.valore());
+                } else {
+                    letta.allegati.note.push_back("Allegati non estratti: " + destinazione.errore());
+                }
+            }
+            for (CorpoFattura& corpo : dati.valore().corpi) {
+                for (AllegatoFattura& allegato : corpo.allegati) std::vector<std::uint8_t>().swap(allegato.contenuto);
+            }
+            letta.dati = std::move(dati).valore();
+        }
+        riga.fattura = std::move(letta);
+    }
+
+    Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome,
+                             RigaRisultato& riga) {
         if (const Esito<fs::Cartella> c = cartella(cartella_rel); !c.ok()) return errore_di(c);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
@@ -289,6 +322,10 @@ private:
         if (fs::Fallimento f = fs::verifica_invariata(origine)) return *f;
         if (fs::Fallimento f = fs::copia_metadati(origine, copia)) return *f;
         if (fs::Fallimento f = copia.chiudi()) return *f;
+        if (fatture_ && finisce_con(nome, ".xml")) {
+            const Esito<fs::Contenuto> contenuto = fs::leggi_contenuto(origine);
+            if (contenuto.ok()) leggi_se_fattura(cartella_rel, copia.percorso(), contenuto.valore().dati(), riga);
+        }
         return testo_percorso(copia.percorso());
     }
 
@@ -300,6 +337,8 @@ private:
     bool estrai_pec_;
     bool firme_separate_;
     std::vector<RigaPec> messaggi_pec_;
+    bool allegati_;
+    bool fatture_;
     std::vector<Collocazione> collocazioni_;
     std::optional<fs::Cartella> radice_;
     std::optional<fs::Cartella> ultima_;

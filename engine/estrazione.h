@@ -14,6 +14,7 @@
 
 #include "engine/esito.h"
 #include "engine/estrazione_pec.h"
+#include "engine/fattura.h"
 #include "engine/firme.h"
 
 namespace zomirel {
@@ -22,6 +23,14 @@ enum class Stato { ESTRATTO, COPIATO, SALTATO, ERRORE };
 
 // "ESTRATTO", "COPIATO", "SALTATO" or "ERRORE".
 std::string_view nome_stato(Stato stato);
+
+// What the batch read of an invoice it wrote, with leggi_fatture or
+// estrai_allegati.
+struct FatturaLetta {
+    std::optional<DatiFattura> dati;  // the attachments' contents left out
+    std::string errore;               // why it could not be read, when `dati` is absent
+    AllegatiScritti allegati;         // with estrai_allegati
+};
 
 // One processed file. Paths are text in the platform's encoding.
 struct RigaRisultato {
@@ -36,6 +45,9 @@ struct RigaRisultato {
     // With firme_separate, for a detached signature (.p7s): the name of the
     // document beside it that it signs; its signers are in `firme`.
     std::string firma_separata_di{};
+    // For a FatturaPA ".xml" written (ESTRATTO or COPIATO), with
+    // leggi_fatture or estrai_allegati.
+    std::optional<FatturaLetta> fattura{};
 };
 
 struct RisultatoEstrazione {
@@ -75,6 +87,12 @@ struct OpzioniEstrazione {
     // verifica_integrita, check it against the document of its name in its
     // folder.
     bool firme_separate = false;
+    // Read every FatturaPA ".xml" written (extracted or copied) into the
+    // row's `fattura`.
+    bool leggi_fatture = false;
+    // Also write the attachments of those invoices beside them
+    // (allegati.h); implies leggi_fatture.
+    bool estrai_allegati = false;
 };
 
 // The whole tree under a folder. Fails only when the output root cannot be created.

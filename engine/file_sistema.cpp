@@ -155,6 +155,7 @@ FileUscita::FileUscita(FileUscita&& altro) noexcept
       nome_(std::move(altro.nome_)),
       riservati_(std::move(altro.riservati_)),
       percorso_(std::move(altro.percorso_)),
+      numero_(altro.numero_),
       completato_(std::exchange(altro.completato_, true)) {}
 
 FileUscita::~FileUscita() {
@@ -171,12 +172,13 @@ Fallimento FileUscita::chiudi() {
 }
 
 Fallimento FileUscita::dai_nome() {
-    for (unsigned long n = 0;; ++n) {
+    for (unsigned long n = numero_;; ++n) {
         std::string candidato = n == 0 ? nome_ : _nome_numerato(nome_, n);
         if (riservati_ && riservati_->contains(chiave_nome(candidato))) continue;
         const int codice = piattaforma::rinomina_senza_sostituire(cartella_, temporaneo_, candidato);
         if (codice == 0) {
             percorso_ = cartella_.percorso / percorso_da_testo(candidato);
+            numero_ = n;
             completato_ = true;
             return std::nullopt;
         }

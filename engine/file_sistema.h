@@ -214,6 +214,12 @@ public:
     // to last through a power cut where the system allows it. On failure
     // the file is removed.
     Fallimento chiudi_al_posto(Sostituzione sostituzione);
+    // For many files of one name in one folder: the names before the n-th
+    // alternative are known to be taken, and chiudi() starts its search
+    // there (0, the default, is the name itself). After chiudi() has
+    // succeeded, numero() is the alternative it gave.
+    void numera_da(unsigned long n) { numero_ = n; }
+    unsigned long numero() const { return numero_; }
 
 private:
     Fallimento dai_nome();
@@ -224,6 +230,7 @@ private:
     std::string nome_;
     std::shared_ptr<const std::set<std::string>> riservati_;
     std::filesystem::path percorso_;
+    unsigned long numero_ = 0;
     bool completato_ = false;
 };
 

@@ -1,10 +1,12 @@
 #include "engine/nomi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "engine/costanti.h"
 #include "engine/utf8_percorsi.h"
+#include "engine/file_sistema.h"
 
 namespace zomirel {
 
@@ -43,6 +45,14 @@ std::size_t lunghezza_dispositivo(const std::string& nome) {
     const std::string cercato = minuscolo(radice);
     return std::find(std::begin(DISPOSITIVI), std::end(DISPOSITIVI), cercato) != std::end(DISPOSITIVI) ? radice.size()
                                                                                                        : 0;
+}
+
+constexpr std::string_view CODA_CARTELLA_ALLEGATI = " - allegati";
+
+std::string estensione_del_formato(std::string_view formato) {
+    const bool semplice = !formato.empty() && formato.size() <= 8 &&
+                          std::all_of(formato.begin(), formato.end(), [](unsigned char c) { return std::isalnum(c); });
+    return semplice ? "." + minuscolo(formato) : std::string();
 }
 
 }  // namespace
@@ -109,6 +119,10 @@ std::string nome_accettabile(std::string_view nome) {
     return risultato;
 }
 
+std::string accorciato(const std::string& testo, std::size_t massimo) {
+    return testo.substr(0, fine_carattere(testo, massimo));
+}
+
 std::string _nome_numerato(const std::string& nome, unsigned long n) {
     const std::size_t fine_stem = nome.size() - lunghezza_estensione(nome);
     const std::string coda = " (" + std::to_string(n) + ")" + nome.substr(fine_stem);
@@ -122,6 +136,22 @@ std::string _nome_numerato(const std::string& nome, unsigned long n) {
 std::string _nome_cartella_numerato(const std::string& nome, unsigned long n) {
     const std::string coda = " (" + std::to_string(n) + ")";
     return nome.substr(0, fine_carattere(nome, NOME_MASSIMO - coda.size())) + coda;
+}
+
+std::string nome_cartella_allegati(const std::string& nome_fattura) {
+    const std::string stem = nome_fattura.substr(0, nome_fattura.size() - lunghezza_estensione(nome_fattura));
+    return accorciato(stem, NOME_MASSIMO - CODA_CARTELLA_ALLEGATI.size()) + std::string(CODA_CARTELLA_ALLEGATI);
+}
+
+std::string nome_allegato(std::string_view nome, std::string_view formato) {
+    std::string sicuro = nome.empty() ? std::string("allegato") : nome_accettabile(nome);
+    if (lunghezza_estensione(sicuro) == 0) sicuro += estensione_del_formato(formato);
+    if (fs::e_nome_temporaneo(sicuro)) sicuro.insert(0, "_");
+    if (sicuro.size() <= NOME_MASSIMO) return sicuro;
+    const std::size_t estensione = lunghezza_estensione(sicuro);
+    if (estensione >= NOME_MASSIMO / 2) return accorciato(sicuro, NOME_MASSIMO);
+    const std::string coda = sicuro.substr(sicuro.size() - estensione);
+    return accorciato(sicuro.substr(0, sicuro.size() - estensione), NOME_MASSIMO - estensione) + coda;
 }
 
 std::string _nome_libero(const std::filesystem::path& dest_dir, const std::string& richiesto) {

@@ -47,6 +47,10 @@ std::string nome_di_sistema(const std::string& nome);
 // same name: Windows compares names without case.
 std::string chiave_nome(const std::string& nome);
 
+// The longest start of `testo` of at most `massimo` bytes that does not end
+// inside a UTF-8 character.
+std::string accorciato(const std::string& testo, std::size_t massimo);
+
 // The n-th alternative of a name: "stem (n)ext", the stem shortened, at a
 // character's end, as far as the whole must be to fit NOME_MASSIMO.
 std::string _nome_numerato(const std::string& nome, unsigned long n);
@@ -55,6 +59,17 @@ std::string _nome_numerato(const std::string& nome, unsigned long n);
 // at a character's end, as far as the whole must be to fit NOME_MASSIMO.
 // A folder has no extension to keep at the end.
 std::string _nome_cartella_numerato(const std::string& nome, unsigned long n);
+
+// "IT01234567890_FPR01 - allegati" for "IT01234567890_FPR01.xml": the
+// folder of an invoice's attachments, the stem shortened where the whole
+// would be too long for a name.
+std::string nome_cartella_allegati(const std::string& nome_fattura);
+
+// An attachment's `nome` as every file system takes it (nome_accettabile
+// on every system), within NOME_MASSIMO with its extension kept, never one
+// of the program's temporary names; "allegato" for an empty one. A name
+// without extension gets the one its format names ("PDF": ".pdf").
+std::string nome_allegato(std::string_view nome, std::string_view formato = {});
 
 // The first name based on `nome`, as the system takes it, of which nothing
 // exists in `dest_dir`.

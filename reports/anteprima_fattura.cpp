@@ -8,6 +8,7 @@
 #include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
+#include <libxslt/variables.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
@@ -27,7 +28,7 @@
 #include "engine/scrittura_file.h"
 #include "engine/utf8_percorsi.h"
 #include "reports/anteprima_sistema.h"
-#include "reports/limiti_fattura.h"
+#include "engine/limiti_fattura.h"
 
 namespace zomirel {
 namespace fs = std::filesystem;
@@ -301,11 +302,16 @@ PermessiXslt permessi_ristretti() {
     return permessi;
 }
 
-Esito<std::string> applica(xsltStylesheet* foglio, xmlDoc* fattura, Diagnostica& diagnostica) {
+Esito<std::string> applica(xsltStylesheet* foglio, xmlDoc* fattura, const std::string& allegati,
+                           Diagnostica& diagnostica) {
     PermessiXslt permessi = permessi_ristretti();
     ContestoXslt contesto(xsltNewTransformContext(foglio, fattura));
     if (!permessi || !contesto || xsltSetCtxtSecurityPrefs(permessi.get(), contesto.get()) != 0)
         return Errore{"Memoria insufficiente per la trasformazione"};
+    // Taken as a literal string, whatever quotes the names hold.
+    if (xsltQuoteOneUserParam(contesto.get(), reinterpret_cast<const xmlChar*>("allegati_estratti"),
+                              reinterpret_cast<const xmlChar*>(allegati.c_str())) != 0)
+        return Errore{"Trasformazione non riuscita: " + diagnostica.messaggio("parametro non accettato")};
     xsltSetTransformErrorFunc(contesto.get(), &diagnostica, raccogli_testo);
 
     DocumentoXml risultato(xsltApplyStylesheetUser(foglio, fattura, nullptr, nullptr, nullptr, contesto.get()));
@@ -345,6 +351,41 @@ std::string uri_file(const fs::path& assoluto) {
     return uri;
 }
 
+// Enough for any real invoice, and within the stylesheet's depth of
+// recursion, one level per line.
+constexpr std::size_t MAX_COLLEGAMENTI = 1000;
+
+// The files in the invoice's attachment folder (nome_cartella_allegati),
+// as the lines the stylesheet's allegati_estratti takes: "address TAB name"
+// each, sorted by name. Links are not followed; names that would break a
+// line are left out. Empty when there is no such folder.
+std::string allegati_estratti(const fs::path& xml_path) {
+    const fs::path cartella = xml_path.parent_path() /
+                              percorso_da_testo(nome_cartella_allegati(testo_percorso(xml_path.filename())));
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(cartella, ec))) return {};
+    std::vector<std::string> nomi;
+    std::size_t altri = 0;
+    for (fs::recursive_directory_iterator it(cartella, ec), fine; !ec && it != fine; it.increment(ec)) {
+        std::error_code e;
+        if (!fs::is_regular_file(it->symlink_status(e))) continue;
+        const std::string nome = testo_percorso(it->path().lexically_relative(cartella));
+        if (nome.find_first_of("\t\n") != std::string::npos) continue;
+        if (nomi.size() < MAX_COLLEGAMENTI) {
+            nomi.push_back(nome);
+        } else {
+            ++altri;
+        }
+    }
+    std::sort(nomi.begin(), nomi.end());
+    std::string righe;
+    for (const std::string& nome : nomi) {
+        righe += uri_file(fs::absolute(cartella / percorso_da_testo(nome))) + "\t" + nome + "\n";
+    }
+    if (altri > 0) righe += uri_file(fs::absolute(cartella)) + "\t" + "e altri " + std::to_string(altri) + " file\n";
+    return righe;
+}
+
 bool e_nome_anteprima(const std::string& nome) {
     const std::string confrontato = nome_da_confrontare(nome);
     const std::string prefisso = nome_da_confrontare(std::string(PREFISSO_ANTEPRIMA));
@@ -373,7 +414,7 @@ Esito<std::string> trasforma_fattura(const fs::path& xml_path, const fs::path& f
     diagnostica = {};
     Esito<DocumentoXml> fattura = leggi_fattura(xml_path, diagnostica);
     if (!fattura.ok()) return Errore{fattura.errore()};
-    return applica(foglio.valore().get(), fattura.valore().get(), diagnostica);
+    return applica(foglio.valore().get(), fattura.valore().get(), allegati_estratti(xml_path), diagnostica);
 }
 
 Esito<fs::path> scrivi_html(const fs::path& destinazione, std::string_view testo) {

@@ -7,16 +7,6 @@
 namespace zomirel::report {
 namespace {
 
-// A text from a message that a spreadsheet would take for a formula
-// ("=HYPERLINK(...)") is shown with an apostrophe before it, as the
-// spreadsheets themselves mark a text.
-std::string testo_inerte(const std::string& testo) {
-    if (!testo.empty() && std::string_view("=+-@\t\r").find(testo.front()) != std::string_view::npos) {
-        return "'" + testo;
-    }
-    return testo;
-}
-
 std::string unisci(const std::vector<std::string>& voci, std::string_view separatore) {
     std::string out;
     for (const std::string& voce : voci) {
@@ -29,12 +19,11 @@ std::string unisci(const std::vector<std::string>& voci, std::string_view separa
 std::vector<std::string> riga(const RigaPec& messaggio) {
     const DatiCert dati = messaggio.dati.value_or(DatiCert{});
     const std::string ora = dati.zona.empty() || dati.ora.empty() ? dati.ora : dati.ora + " " + dati.zona;
-    std::vector<std::string> campi{messaggio.rel, dati.tipo, dati.mittente, unisci(dati.destinatari, ", "),
+    // riga_csv marks a text that a spreadsheet would take for a formula.
+    return {messaggio.rel, dati.tipo, dati.mittente, unisci(dati.destinatari, ", "),
                                    dati.oggetto, dati.giorno, ora, dati.identificativo,
                                    messaggio.firma_gestore ? testo_integrita(*messaggio.firma_gestore) : "",
                                    messaggio.cartella, unisci(messaggio.note, "; ")};
-    for (std::string& campo : campi) campo = testo_inerte(campo);
-    return campi;
 }
 
 std::vector<std::string> intestazione_registro_pec() {

@@ -9,11 +9,17 @@
   of the file, dates yyyy-mm-dd show as dd/mm/yyyy. Attachments show their
   names only, never their content. The page needs no script and no external
   resource, and prints on A4.
+
+  The parameter allegati_estratti lists the attachments the program wrote
+  beside the invoice, one per line, each as its file: address, a tab and
+  its name; they are listed under the invoice as links that open them.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 
   <xsl:output method="html" encoding="UTF-8" indent="yes" doctype-system="about:legacy-compat"/>
   <xsl:strip-space elements="*"/>
+
+  <xsl:param name="allegati_estratti" select="''"/>
 
   <!-- Code lists, one "|code=meaning|" entry a line, read by the "codice" template. -->
   <xsl:variable name="TIPI_DOCUMENTO">
@@ -250,6 +256,16 @@
           <xsl:choose>
             <xsl:when test="$fattura">
               <xsl:apply-templates select="$fattura"/>
+              <xsl:if test="$allegati_estratti != ''">
+                <div class="documento">
+                  <h3>Allegati estratti</h3>
+                  <ul class="estratti">
+                    <xsl:call-template name="collegamenti">
+                      <xsl:with-param name="righe" select="$allegati_estratti"/>
+                    </xsl:call-template>
+                  </ul>
+                </div>
+              </xsl:if>
             </xsl:when>
             <xsl:otherwise>
               <p class="vuoto">Il file non contiene una fattura elettronica FatturaPA.</p>
@@ -1341,7 +1357,21 @@
         </tr>
       </xsl:for-each>
     </table>
-    <p class="nota">Gli allegati sono contenuti nel file XML e non sono mostrati in questa anteprima.</p>
+    <xsl:if test="$allegati_estratti = ''">
+      <p class="nota">Gli allegati sono contenuti nel file XML e non sono mostrati in questa anteprima.</p>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One link per line of "address TAB name", each line ended by a line feed. -->
+  <xsl:template name="collegamenti">
+    <xsl:param name="righe"/>
+    <xsl:if test="contains($righe, '&#10;')">
+      <xsl:variable name="riga" select="substring-before($righe, '&#10;')"/>
+      <li><a href="{substring-before($riga, '&#9;')}"><xsl:value-of select="substring-after($riga, '&#9;')"/></a></li>
+      <xsl:call-template name="collegamenti">
+        <xsl:with-param name="righe" select="substring-after($righe, '&#10;')"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
   <!-- ===================================================== helpers -->

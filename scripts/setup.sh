@@ -10,6 +10,7 @@ PACKAGES=(
   libgmime-3.0-dev
   libhpdf-dev
   libxml2-dev libxslt1-dev
+  libarchive-dev
   nlohmann-json3-dev
   libcurl4-openssl-dev
   libboost-stacktrace-dev

@@ -48,8 +48,10 @@ private:
 // The defaults record: what a first run (or a file that does not load) starts from.
 // Some keys stay out of it until first set: `versione_vista`, and the
 // switches `verifica_integrita` (check each signature's integrity in the
-// window's runs), `estrai_pec` (extract mail messages) and `firme_separate`
-// (read detached signatures), whose readers take "" and false for them.
+// window's runs), `estrai_pec` (extract mail messages), `firme_separate`
+// (read detached signatures), `estrai_allegati` (write the invoices'
+// attachments beside them) and `registro_fatture` (write the ledger
+// ZoMirel_fatture.csv), whose readers take "" and false for them.
 nlohmann::ordered_json preferenze_predefinite();
 
 // The record a file of text `testo` loads as: the JSON object it holds, or

@@ -45,6 +45,12 @@ aggiungi_sorgenti
 
 passo librerie bash scripts/windows/librerie.sh
 configura() {
+  # A build made with another prefix keeps that prefix's library paths in
+  # its cache (pkg-config's answers): it is configured afresh.
+  if [ -f build-windows/CMakeCache.txt ] &&
+      ! grep -q "^ZOMIREL_WINDOWS_PREFISSO:[A-Z]*=$ZOMIREL_WINDOWS_PREFISSO\$" build-windows/CMakeCache.txt; then
+    rm -f build-windows/CMakeCache.txt
+  fi
   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DZOMIREL_WINDOWS_PREFISSO="$ZOMIREL_WINDOWS_PREFISSO" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 }

@@ -103,6 +103,20 @@ costruisci_libpng() {
   statica libpng16.pc
 }
 
+# ZIP and RAR reading for the invoices' attachments: zlib alone, no
+# crypto, no other compressors, none of its programs. Its autotools files
+# come from a newer libtool than Debian's: they are regenerated.
+costruisci_libarchive() {
+  cd "$(estrai libarchive=3.6.2-1+deb12u5)"
+  autoreconf -fi
+  ./configure -q "${configura_windows[@]}" --without-openssl --without-xml2 --without-expat --without-lzma \
+    --without-zstd --without-lz4 --without-bz2lib --without-libb2 --without-cng --without-nettle \
+    --without-mbedtls --without-iconv --disable-bsdtar --disable-bsdcpio --disable-bsdcat --disable-acl \
+    --disable-xattr --with-zlib
+  make -s -j"$LAVORI" install
+  statica libarchive.pc LIBARCHIVE_STATIC
+}
+
 costruisci_openssl() {
   cd "$(estrai openssl=3.0.20-1~deb12u2)"
   ./Configure mingw64 no-shared no-tests no-module --prefix="$P" --libdir=lib
@@ -217,7 +231,9 @@ costruisci_gmime() {
   # told that every library will do (pass_all): iconv and zlib are static.
   ./configure -q ac_cv_have_iconv_detect_h=yes lt_cv_deplibs_check_method=pass_all --host=$TRIPLETTA --prefix="$P" --enable-shared --disable-static --disable-crypto \
     --disable-introspection --disable-vala --disable-gtk-doc --without-libidn --disable-glibtest LIBS="-liconv"
-  make -s -j"$LAVORI" install LDFLAGS="$LDFLAGS -no-undefined"
+  # The DLL exports GMime's own functions only: exported, the zlib linked
+  # into it would clash with the static zlib of the programs (libarchive's).
+  make -s -j"$LAVORI" install LDFLAGS="$LDFLAGS -no-undefined -Wl,--exclude-libs,ALL"
 }
 
 # libbacktrace from GCC's sources: it reads MinGW's DWARF data for the
@@ -262,7 +278,7 @@ costruisci_qtbase() {
   cmake --install .
 }
 
-tutte=(zlib iconv intl libpng openssl pcre2 libffi libxml2 libxslt libharu curl glib gmime
+tutte=(zlib libarchive iconv intl libpng openssl pcre2 libffi libxml2 libxslt libharu curl glib gmime
   libbacktrace googletest intestazioni qtbase)
 for nome in "${@:-${tutte[@]}}"; do
   libreria "$nome"

@@ -21,6 +21,7 @@
 
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
+#include "tests/support/fatture_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 
@@ -257,7 +258,8 @@ TEST(RigaDiComando, AiutoInItaliano) {
     CartellaTemporanea t;
     const Esecuzione e = esegui(t, {"--help"});
     EXPECT_EQ(e.codice, 0);
-    EXPECT_TRUE(e.out.starts_with("Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf]..."))
+    EXPECT_TRUE(e.out.starts_with("Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf|csv]... [--verify]\n"
+                                 "                   [--pec] [--firme-separate] [--allegati] PERCORSO...\n"))
         << e.out;
     const Esecuzione versione = esegui(t, {"--version"});
     EXPECT_EQ(versione.codice, 0);
@@ -354,6 +356,48 @@ TEST(RigaDiComando, ReportNellaCartellaDiUscita) {
     EXPECT_EQ(json.err, "Report: " + (uscita / "ZoMirel_report.txt").native() + "\n");
 
     EXPECT_EQ(esegui(t, {"--report", "doc", (t / "in").native()}).codice, 2);
+}
+
+// --allegati writes an invoice's attachments beside it, --report csv the
+// ledger; --json then carries each invoice's data under its row.
+TEST(RigaDiComando, AllegatiERegistroDelleFatture) {
+    CartellaTemporanea t;
+    prova::CorpoProva corpo;
+    corpo.allegati = {{"copia.pdf", "%PDF-1.4"}};
+    prova::scrivi(t / "in/IT01_FPR01.xml.p7m", prova::firma(prova::bytes(prova::fattura_xml({corpo, corpo}))));
+    prova::scrivi(t / "in/rotta.xml", "<FatturaElettronica><FatturaElettronicaHeader>");
+    const sfs::path uscita = t / "in/ZoMirel_Estratti";
+
+    const Esecuzione testo = esegui(t, {"--allegati", (t / "in").native()});
+    EXPECT_EQ(testo.codice, 0) << testo.err;
+    EXPECT_NE(testo.out.find("  allegato: " + (uscita / "IT01_FPR01 - allegati/copia (1).pdf").native() + "\n"),
+              std::string::npos) << testo.out;
+    EXPECT_EQ(contenuto(uscita / "IT01_FPR01 - allegati/copia.pdf"), "%PDF-1.4");
+    EXPECT_FALSE(sfs::exists(uscita / "ZoMirel_fatture.csv"));
+    sfs::remove_all(uscita);
+
+    const Esecuzione json = esegui(t, {"--json", "--report", "csv", (t / "in").native()});
+    EXPECT_EQ(json.codice, 0) << json.err;
+    EXPECT_EQ(json.err, "Report: " + (uscita / "ZoMirel_fatture.csv").native() + "\n");
+    EXPECT_FALSE(sfs::exists(uscita / "IT01_FPR01 - allegati"));
+    const ordered_json j = ordered_json::parse(json.out);
+    ASSERT_EQ(j["righe"].size(), 2u);
+    for (const ordered_json& riga : j["righe"]) {
+        ASSERT_TRUE(riga.contains("fattura")) << riga.dump();
+        const ordered_json& fattura = riga["fattura"];
+        if (riga["stato"] == "COPIATO") {
+            EXPECT_TRUE(fattura["errore"].get<std::string>().starts_with("XML non valido")) << fattura.dump();
+            continue;
+        }
+        EXPECT_EQ(chiavi(fattura), (std::vector<std::string>{"cedente", "cessionario", "corpi", "allegati_scritti", "note"}));
+        EXPECT_EQ(fattura["cedente"], ordered_json::parse(R"({"nome":"Alfa S.r.l.","partita_iva":"IT01234567890"})"));
+        ASSERT_EQ(fattura["corpi"].size(), 2u);
+        EXPECT_EQ(fattura["corpi"][0]["imponibile"], "100.00");
+        EXPECT_EQ(fattura["corpi"][0]["allegati"][0]["nome"], "copia.pdf");
+    }
+    const std::string registro = contenuto(uscita / "ZoMirel_fatture.csv");
+    EXPECT_EQ(std::count(registro.begin(), registro.end(), '\n'), 4) << registro;  // header, two bodies, one unreadable
+    EXPECT_NE(registro.find("\r\nIT01_FPR01.xml;TD01;1;12/03/2024;Alfa S.r.l.;"), std::string::npos) << registro;
 }
 
 // Whether `pid` handles `segnale` (SigCgt in /proc): from then on the

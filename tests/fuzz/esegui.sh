@@ -16,13 +16,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 radice="$(pwd)"
 
-BERSAGLI=(estrai_contenuto estrai_info_firma verifica_firme forse_base64 mime posta ber preferenze versione anteprima)
+BERSAGLI=(estrai_contenuto estrai_info_firma verifica_firme forse_base64 mime posta ber preferenze versione anteprima fattura)
 
 # Dictionaries of each target, joined into one file when there are several.
 declare -A DIZIONARI=(
   [estrai_contenuto]="der mime" [estrai_info_firma]="der" [verifica_firme]="der mime" [forse_base64]="der" [mime]="mime der"
   [posta]="mime xml"
-  [ber]="der" [preferenze]="json" [versione]="json" [anteprima]="xml"
+  [ber]="der" [preferenze]="json" [versione]="json" [anteprima]="xml" [fattura]="xml"
 )
 
 # An input of N bytes (N <= MAX_LEN) may make no single allocation of

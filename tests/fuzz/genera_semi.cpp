@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
         scrivi_semi(radice / "preferenze", preferenze());
         scrivi_semi(radice / "versione", versioni());
         scrivi_semi(radice / "anteprima", fatture());
+        scrivi_semi(radice / "fattura", fatture());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "genera_semi: %s\n", e.what());
         return 1;

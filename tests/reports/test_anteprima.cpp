@@ -12,7 +12,7 @@
 #include "engine/utf8_percorsi.h"
 #include "reports/anteprima_fattura.h"
 #include "reports/anteprima_sistema.h"
-#include "reports/limiti_fattura.h"
+#include "engine/limiti_fattura.h"
 #include "tests/reports/cartella_prova.h"
 
 #ifdef __linux__
@@ -296,6 +296,41 @@ TEST_F(Anteprima, IlTestoDellaFatturaEEscapatoELaPaginaNonHaScript) {
         EXPECT_NE(minuscolo.find("charset=utf-8"), std::string::npos);
     }
 }
+
+// The attachments written beside the invoice, in "<stem> - allegati", are
+// listed under it as links; links in that folder, or the folder as a link,
+// are not followed. On Linux: links there need no privilege, and the
+// addresses are those of its paths.
+#ifdef __linux__
+TEST_F(Anteprima, GliAllegatiEstrattiAccantoSonoCollegati) {
+    const std::string xml = con_spazio_nomi(FATTURA_ORDINARIA, "", "");
+    const std::string senza = rendi(xml);
+    EXPECT_EQ(senza.find("Allegati estratti"), std::string::npos);
+    EXPECT_NE(senza.find("non sono mostrati in questa anteprima"), std::string::npos);
+
+    const fs::path allegati = cartella / "fattura - allegati";
+    scrivi("fattura - allegati/a.pdf", "a");
+    scrivi("fattura - allegati/it's \"doppio\" <b>.pdf", "b");
+    scrivi("fattura - allegati/sotto/c.txt", "c");
+    scrivi("altrove/segreto.txt", "s");
+    fs::create_symlink(cartella / "altrove/segreto.txt", allegati / "collegamento.txt");
+    const std::string html = rendi(xml);
+    const std::string base = "file://" + (cartella / "fattura%20-%20allegati/").string();
+    EXPECT_NE(html.find("<a href=\"" + base + "a.pdf\">a.pdf</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"" + base + "it%27s%20%22doppio%22%20%3Cb%3E.pdf\">it's \"doppio\" &lt;b&gt;.pdf</a>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<a href=\"" + base + "sotto/c.txt\">sotto/c.txt</a>"), std::string::npos);
+    EXPECT_EQ(html.find("collegamento.txt"), std::string::npos);
+    EXPECT_EQ(html.find("non sono mostrati in questa anteprima"), std::string::npos);
+
+    for (int i = 0; i < 1000; ++i) scrivi("fattura - allegati/molti/" + std::to_string(i), "");
+    EXPECT_NE(rendi(xml).find("e altri 3 file</a>"), std::string::npos);
+
+    fs::remove_all(allegati);
+    fs::create_directory_symlink(cartella / "altrove", allegati);
+    EXPECT_EQ(rendi(xml).find("Allegati estratti"), std::string::npos);
+}
+#endif
 
 TEST_F(Anteprima, RiuscitaApreIlBrowserSulFileDellaCartellaTemporanea) {
     const fs::path temp = cartella / percorso_da_testo("temp con spazio \xC3\xA8");

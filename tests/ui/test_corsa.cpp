@@ -22,6 +22,7 @@
 
 #include "engine/utf8_percorsi.h"
 #include "tests/support/der.h"
+#include "tests/support/fatture_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 #include "tests/support/sistema_prova.h"
@@ -312,6 +313,50 @@ TEST_F(Corsa, IlBottoneAnteprimaRendeLaFatturaELaPassaAlBrowser) {
     EXPECT_NE(scrivania_finta.fili_indirizzi.front(), std::this_thread::get_id());
     EXPECT_TRUE(scrivania_finta.aperti.empty());
     sfs::remove(anteprima);
+}
+
+// The two invoice switches reach the batch: the attachments go beside the
+// invoice, the ledger into the output root, listed first with an open
+// button; off (the default), neither is written.
+TEST_F(Corsa, GliInterruttoriDelleFattureScrivonoAllegatiERegistro) {
+    const struct {
+        const char* nome;
+        const char* preferenze;
+        bool allegati, registro;
+    } casi[] = {
+        {"off", R"({"eula_accepted": true})", false, false},
+        {"attachments", R"({"eula_accepted": true, "estrai_allegati": true})", true, false},
+        {"ledger", R"({"eula_accepted": true, "registro_fatture": true})", false, true},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CartellaTemporanea albero;
+        albero.file("IT01_FPR01.xml", fattura_xml({CorpoProva{.allegati = {{"copia.pdf", "%PDF"}}}}));
+        scrivi_preferenze(caso.preferenze);
+        ZoMirelApp& app = finestra();
+        app._set_dir(albero.percorso());
+        esegui(app);
+        const sfs::path uscita = app._result->percorso_uscita;
+        EXPECT_EQ(sfs::exists(uscita / "IT01_FPR01 - allegati/copia.pdf"), caso.allegati);
+        EXPECT_EQ(sfs::exists(uscita / "ZoMirel_fatture.csv"), caso.registro);
+        // The rows and counts are those of the batch alone.
+        EXPECT_EQ(app._result->righe.size(), 1u);
+        EXPECT_EQ(app._result->copiati, 1u);
+
+        const std::vector<RigaDocumento*> righe = righe_documenti(app);
+        ASSERT_EQ(righe.size(), caso.registro ? 2u : 1u);
+        EXPECT_EQ(righe.back()->text(), QStringLiteral("Anteprima"));
+        if (caso.registro) {
+            EXPECT_EQ(righe[0]->nome(), QStringLiteral("ZoMirel_fatture.csv"));
+            EXPECT_EQ(righe[0]->text(), QStringLiteral("Apri"));
+            scrivania_finta.azzera();
+            righe[0]->click();
+            EXPECT_EQ(aperti(), std::vector<sfs::path>{uscita / "ZoMirel_fatture.csv"});
+            // Kept when the view is drawn again.
+            app._on_lang("EN");
+            EXPECT_EQ(righe_documenti(app).front()->text(), QStringLiteral("Open"));
+        }
+    }
 }
 
 TEST_F(Corsa, UnReportPdfCheNonSiScriveLasciaIlPostoAlReportDiTesto) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,7 +20,8 @@ namespace {
 const std::vector<std::string> MODI{"accanto", "fissa", "chiedi"};
 const std::vector<std::string> INTERRUTTORI{"suono",       "notifica",          "apri_auto",
                                             "estrai_subito", "copia_altri", "verifica_integrita",
-                                            "estrai_pec",    "firme_separate"};
+                                            "estrai_pec",    "firme_separate",
+                                            "estrai_allegati", "registro_fatture"};
 
 class Impostazioni : public ConFinestra {
 protected:
@@ -54,13 +56,16 @@ TEST_F(Impostazioni, SenzaChiaviSalvateSiVedonoIPredefiniti) {
     DialogoImpostazioni* dialogo = apri();
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Impostazioni"));
-    EXPECT_EQ(dialogo->size(), QSize(430, 638));
+    EXPECT_EQ(dialogo->size(), QSize(430, 698));
+    // Every row fits: none is squeezed under its own height.
+    EXPECT_LE(dialogo->layout()->minimumSize().height(), dialogo->height());
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"accanto"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
     const std::map<std::string, bool> attesi{
         {"suono", true},        {"notifica", true},    {"apri_auto", false},
         {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false},
-        {"estrai_pec", false},    {"firme_separate", false}};
+        {"estrai_pec", false},    {"firme_separate", false},
+        {"estrai_allegati", false}, {"registro_fatture", false}};
     for (const auto& [chiave, acceso] : attesi) {
         EXPECT_EQ(dialogo->interruttori.at(chiave)->isChecked(), acceso) << chiave;
     }
@@ -189,7 +194,8 @@ TEST_F(Impostazioni, TestiInEntrambeLeLingueEIBottoniDiChiusuraChiudono) {
         for (const char* chiave :
              {"set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_nessuna", "set_scegli",
               "set_out_chiedi", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-              "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "chiudi"}) {
+              "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "set_allegati",
+              "set_registro", "chiudi"}) {
             attesi.push_back(testo(lang, chiave));
         }
         EXPECT_EQ(testi(dialogo), attesi) << lang;

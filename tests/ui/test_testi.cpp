@@ -19,7 +19,8 @@ const std::vector<std::string> CHIAVI = {
     "rep_pdf", "cancel", "annullato", "altri_n", "foot", "terms", "sugg", "eula_title", "eula_btn",
     "set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_out_chiedi", "set_scegli",
     "set_nessuna", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-    "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "chiudi", "out_scegli_title",
+    "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "set_allegati", "set_registro", "chiudi",
+    "out_scegli_title",
 };
 
 TEST(Testi, OgniChiaveInEntrambeLeLingueENessunAltra) {

@@ -70,6 +70,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_integrita", "Verifica l'integrità delle firme"},
              {"set_pec", "Estrai i messaggi PEC (.eml)"},
              {"set_firme_separate", "Leggi le firme separate (.p7s)"},
+             {"set_allegati", "Estrai gli allegati delle fatture"},
+             {"set_registro", "Registro delle fatture (CSV)"},
              {"chiudi", "Chiudi"},
              {"out_scegli_title", "Scegli la cartella per i file estratti"},         }},
         {"en",
@@ -136,6 +138,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_integrita", "Check signature integrity"},
              {"set_pec", "Extract PEC messages (.eml)"},
              {"set_firme_separate", "Read detached signatures (.p7s)"},
+             {"set_allegati", "Extract invoice attachments"},
+             {"set_registro", "Invoice ledger (CSV)"},
              {"chiudi", "Close"},
              {"out_scegli_title", "Choose the folder for extracted files"},         }},
     };

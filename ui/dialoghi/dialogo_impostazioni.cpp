@@ -56,6 +56,8 @@ DialogoImpostazioni::DialogoImpostazioni(Preferenze& prefs, const std::string& l
     _switch("verifica_integrita", "set_integrita");
     _switch("estrai_pec", "set_pec");
     _switch("firme_separate", "set_firme_separate");
+    _switch("estrai_allegati", "set_allegati");
+    _switch("registro_fatture", "set_registro");
 
     btn_chiudi = pulsante(120, 36, 13, true);
     btn_chiudi->setText(qs(L("chiudi")));

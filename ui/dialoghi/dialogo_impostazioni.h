@@ -25,8 +25,9 @@ class DialogoImpostazioni : public Dialogo {
 public:
     static constexpr int LARGHEZZA = 430;
     // 560 for the rows of the first version, and 24 for each switch row
-    // added since: the integrity check, mail messages, detached signatures.
-    static constexpr int ALTEZZA = 638;
+    // added since: the integrity check, mail messages, detached signatures,
+    // invoice attachments, the invoice ledger (and a little room).
+    static constexpr int ALTEZZA = 698;
 
     // The folder chosen in a picker over the dialog with the given title;
     // empty when cancelled.

@@ -15,6 +15,7 @@
 #include "engine/estrazione.h"
 #include "engine/utf8_percorsi.h"
 #include "reports/registro_pec.h"
+#include "reports/registro_fatture.h"
 #include "services/log.h"
 #include "services/preferenze.h"
 #include "ui/aspetto/stile.h"
@@ -82,6 +83,8 @@ void ZoMirelApp::_go() {
                              .verifica_integrita = pref_flag(_prefs, "verifica_integrita"),
                              .estrai_pec = pref_flag(_prefs, "estrai_pec"),
                              .firme_separate = pref_flag(_prefs, "firme_separate"),
+                             .estrai_allegati = pref_flag(_prefs, "estrai_allegati"),
+                             .registro_fatture = pref_flag(_prefs, "registro_fatture"),
                              .cancel_event = cancel_event};
     _elaborando = true;
     _blocca_controlli(true);
@@ -89,6 +92,7 @@ void ZoMirelApp::_go() {
     btn_go->setText(qs(L("busy")));
     _cancel_event = std::move(cancel_event);
     _result.reset();
+    _registri.clear();
     // The earlier result goes with the buttons that keep it.
     _vista_risultato().svuota();
     _show_progress();
@@ -162,6 +166,8 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
             .verifica_integrita = parametri.verifica_integrita,
             .estrai_pec = parametri.estrai_pec,
             .firme_separate = parametri.firme_separate,
+            .leggi_fatture = parametri.registro_fatture,
+            .estrai_allegati = parametri.estrai_allegati,
         };
         Esito<RisultatoEstrazione> esito = parametri.modo == "files" ? elabora_files(parametri.files, opzioni)
                                                                      : elabora_cartella(parametri.cartella, opzioni);
@@ -171,11 +177,15 @@ void ZoMirelApp::_work(const ParametriCorsa& parametri) {
                  " copiati=" + std::to_string(risultato.copiati) + " errori=" + std::to_string(risultato.errori) +
                  " annullato=" + (risultato.annullato ? "True" : "False"));
             if (parametri.estrai_pec) _scrivi_registro_pec(risultato);
+            // Also for a cancelled run: the ledger lists the invoices reached.
+            std::vector<std::filesystem::path> registri;
+            if (parametri.registro_fatture) registri = _scrivi_registro(risultato);
             if (!risultato.annullato) {
                 _azioni_finali(risultato);
             }
-            _posta->invia([this, risultato = std::move(risultato)]() mutable {
+            _posta->invia([this, risultato = std::move(risultato), registri = std::move(registri)]() mutable {
                 _result = std::move(risultato);
+                _registri = std::move(registri);
                 _show_result(*_result);
             });
         } else {
@@ -199,6 +209,17 @@ void ZoMirelApp::_scrivi_registro_pec(const RisultatoEstrazione& risultato) {
     const Esito<std::filesystem::path> registro = report::scrivi_registro_pec(risultato);
     _log(registro.ok() ? "Registro PEC: " + testo_percorso(registro.valore())
                        : "ERRORE registro PEC: " + registro.errore());
+}
+
+std::vector<std::filesystem::path> ZoMirelApp::_scrivi_registro(const RisultatoEstrazione& risultato) {
+    try {
+        const Esito<std::filesystem::path> registro = scrivi_registro_fatture(risultato);
+        if (registro.ok()) return {registro.valore()};
+        _log("Registro delle fatture non scritto: " + registro.errore());
+    } catch (const std::exception& eccezione) {
+        _log(std::string("Registro delle fatture non scritto: ") + eccezione.what());
+    }
+    return {};
 }
 
 void ZoMirelApp::_azioni_finali(const RisultatoEstrazione& risultato) {

@@ -26,6 +26,8 @@ struct ParametriCorsa {
     bool verifica_integrita = false;
     bool estrai_pec = false;
     bool firme_separate = false;
+    bool estrai_allegati = false;
+    bool registro_fatture = false;
     // The run's own cancel flag, set on the UI thread.
     std::shared_ptr<const std::atomic<bool>> cancel_event;
 };

@@ -193,6 +193,9 @@ public:
 
     // --- result view (vista_risultato.cpp) ---
     void _popola_docs(const RisultatoEstrazione& risultato);
+    // Writes the invoice ledger of a run, on the worker thread; its path,
+    // or none when it failed (logged).
+    std::vector<std::filesystem::path> _scrivi_registro(const RisultatoEstrazione& risultato);
     // The result view with "⚠  {messaggio}" alone.
     void _show_error(const std::string& messaggio);
     // Writes and opens the PDF report, or the text report when that fails.
@@ -211,6 +214,8 @@ public:
     std::optional<std::filesystem::path> _sel_dir;
     std::vector<std::filesystem::path> _sel_files;
     RisultatoTenuto _result;
+    // The ledgers the held result's run wrote, listed with its documents.
+    std::vector<std::filesystem::path> _registri;
     bool _elaborando = false;
     ImmagineToolkit _logo_ctk_img;
     std::string _update_url;

@@ -97,6 +97,9 @@ std::size_t alterate_di(const RisultatoEstrazione& risultato) {
     return conteggio.alterate;
 }
 
+// The button of a row that opens its file.
+AspettoAzione aspetto_apri() { return {68, colore(SOFT.chiaro), colore(SOFT_H.chiaro), colore(TXT.chiaro)}; }
+
 SegnoRiga segno_riga(SegnoIntegrita segno, bool posto) {
     const QString simbolo = qs(simbolo_integrita(segno));
     switch (segno) {
@@ -252,13 +255,14 @@ void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risult
     }
 }
 
-void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto) {
+void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto,
+                            const std::vector<std::filesystem::path>& registri) {
     righe_.clear();
     // Deleted in place: taken out of the list first, the whole tree would
     // be re-parented once more on its way out.
     delete elenco_->widget();
     const Documenti documenti = documenti_di(risultato);
-    if (documenti.primi.empty()) {
+    if (documenti.primi.empty() && registri.empty()) {
         elenco_->hide();
         return;
     }
@@ -271,6 +275,9 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     // With the check on, every row keeps the mark's room.
     const bool segni = std::any_of(verdetti.begin(), verdetti.end(),
                                    [](const VerdettoDocumento& v) { return v.segno != SegnoIntegrita::NESSUNO; });
+    for (const std::filesystem::path& registro : registri) {
+        colonna->addWidget(riga_apri(registro, aspetto, segno_riga(SegnoIntegrita::NESSUNO, segni)));
+    }
     for (std::size_t i = 0; i < documenti.primi.size(); ++i) {
         colonna->addWidget(riga_documento(*documenti.primi[i], verdetti[i], aspetto, segni));
     }
@@ -286,6 +293,15 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
     elenco_->show();
 }
 
+RigaDocumento* VistaRisultato::riga_apri(const std::filesystem::path& documento, const AspettoVista& aspetto,
+                                         const SegnoRiga& segno) {
+    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), qs(testo(aspetto.lang, "apri")),
+                                   aspetto_apri(), segno);
+    QObject::connect(riga, &QAbstractButton::clicked, riga, [this, documento] { azioni_.apri(documento); });
+    righe_.push_back(riga);
+    return riga;
+}
+
 RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, const VerdettoDocumento& verdetto,
                                               const AspettoVista& aspetto, bool posto_segno) {
     const std::filesystem::path documento = risultato.out_path.value();
@@ -293,8 +309,7 @@ RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, co
     const bool fattura = e_fattura_elettronica(documento);
     const AspettoAzione stile = fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h),
                                                         colore("#FFFFFF")}
-                                        : AspettoAzione{68, colore(SOFT.chiaro), colore(SOFT_H.chiaro),
-                                                        colore(TXT.chiaro)};
+                                        : aspetto_apri();
     const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
     auto* riga =
         new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno, posto_segno));
@@ -391,7 +406,7 @@ void ZoMirelApp::_show_result(const RisultatoEstrazione& risultato) {
 }
 
 void ZoMirelApp::_popola_docs(const RisultatoEstrazione& risultato) {
-    _vista_risultato().popola(risultato, {_lang.codice(), _accent, _accent_h});
+    _vista_risultato().popola(risultato, {_lang.codice(), _accent, _accent_h}, _registri);
 }
 
 void ZoMirelApp::_show_error(const std::string& messaggio) {

@@ -114,8 +114,10 @@ public:
 
     // The summary label and the four buttons, which keep `risultato`.
     void riepilogo(std::shared_ptr<const RisultatoEstrazione> risultato, const AspettoVista& aspetto);
-    // The documents list, hidden when there is no document.
-    void popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto);
+    // The documents list, hidden when there is no document; `registri`
+    // (the run's ledgers) head it, each with its open button.
+    void popola(const RisultatoEstrazione& risultato, const AspettoVista& aspetto,
+                const std::vector<std::filesystem::path>& registri = {});
     // "⚠  {messaggio}" alone: no buttons, no list.
     void errore(const std::string& messaggio);
     // Neither buttons nor rows, nor the result they keep.
@@ -125,6 +127,8 @@ public:
 
 private:
     void svuota_pulsanti();
+    RigaDocumento* riga_apri(const std::filesystem::path& documento, const AspettoVista& aspetto,
+                             const SegnoRiga& segno);
     RigaDocumento* riga_documento(const RigaRisultato& riga, const VerdettoDocumento& verdetto,
                                   const AspettoVista& aspetto, bool posto_segno);
 

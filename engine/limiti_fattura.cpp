@@ -1,4 +1,4 @@
-#include "reports/limiti_fattura.h"
+#include "engine/limiti_fattura.h"
 
 #include <libxml/encoding.h>
 
