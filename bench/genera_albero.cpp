@@ -67,7 +67,9 @@ struct LiberaOpenssl {
 template <typename T>
 using Ptr = std::unique_ptr<T, LiberaOpenssl>;
 
-[[noreturn]] void fallisci(const std::string& cosa) { throw std::runtime_error(cosa); }
+[[noreturn]] void fallisci(const std::string& cosa) {
+    throw std::runtime_error(cosa);
+}
 
 // splitmix64: fast, seedable, and good enough for bytes nobody reads.
 class Casuale {
@@ -102,16 +104,13 @@ Firmatario nuovo_firmatario(long seriale) {
     if (!cert) fallisci("X509_new");
     X509_NAME* nome = X509_get_subject_name(cert.get());
     const auto cn = reinterpret_cast<const unsigned char*>("Firmatario di Prova");
-    const bool ok = X509_set_version(cert.get(), X509_VERSION_3) &&
-                    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), seriale) &&
-                    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC,
-                                               reinterpret_cast<const unsigned char*>("IT"), -1, -1, 0) &&
-                    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, cn, -1, -1, 0) &&
-                    X509_set_issuer_name(cert.get(), nome) &&
-                    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) &&
-                    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600) &&
-                    X509_set_pubkey(cert.get(), chiave.get()) &&
-                    X509_sign(cert.get(), chiave.get(), EVP_sha256()) > 0;
+    const bool ok =
+        X509_set_version(cert.get(), X509_VERSION_3) && ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), seriale) &&
+        X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("IT"), -1, -1, 0) &&
+        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, cn, -1, -1, 0) && X509_set_issuer_name(cert.get(), nome) &&
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) &&
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600) &&
+        X509_set_pubkey(cert.get(), chiave.get()) && X509_sign(cert.get(), chiave.get(), EVP_sha256()) > 0;
     if (!ok) fallisci("certificato autofirmato");
     return {std::move(chiave), std::move(cert)};
 }
@@ -150,7 +149,8 @@ void genera_albero(const OpzioniAlbero& o) {
     for (std::size_t c = 0; c < o.cartelle; ++c) fs::create_directories(o.radice / numerato("cartella_", c, 3));
     for (std::size_t i = 0; i < o.file; ++i) {
         caso.riempi(documento.data(), documento.size());
-        const fs::path dove = o.radice / numerato("cartella_", i % o.cartelle, 3) / (numerato("doc_", i, 5) + ".pdf.p7m");
+        const fs::path dove =
+            o.radice / numerato("cartella_", i % o.cartelle, 3) / (numerato("doc_", i, 5) + ".pdf.p7m");
         scrivi_busta(firmatari[i % firmatari.size()], documento, i % 3 == 2, dove);
     }
 }
@@ -177,7 +177,8 @@ std::string zip_di_testi(std::size_t i) {
     if (archive_write_open_memory(a.get(), memoria.data(), memoria.size(), &usati) != ARCHIVE_OK) fallisci("zip");
     for (const char* nome : {"ddt.txt", "note.txt"}) {
         std::string testo;
-        while (testo.size() < 20 * 1024) testo += "Riga " + std::to_string(testo.size()) + " della fattura " + std::to_string(i) + "\n";
+        while (testo.size() < 20 * 1024)
+            testo += "Riga " + std::to_string(testo.size()) + " della fattura " + std::to_string(i) + "\n";
         std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
         archive_entry_set_pathname(e.get(), nome);
         archive_entry_set_filetype(e.get(), AE_IFREG);
@@ -193,21 +194,31 @@ std::string zip_di_testi(std::size_t i) {
 std::string fattura_con_allegati(std::size_t i, const std::string& pdf) {
     const std::string numero = std::to_string(i + 1);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
+           "<p:FatturaElettronica versione=\"FPR12\" "
+           "xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
            "<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese>"
            "<IdCodice>01234567890</IdCodice></IdFiscaleIVA><Anagrafica><Denominazione>ALFA SRL</Denominazione>"
            "</Anagrafica></DatiAnagrafici></CedentePrestatore><CessionarioCommittente><DatiAnagrafici>"
            "<CodiceFiscale>RSSMRA80A01H501U</CodiceFiscale><Anagrafica><Nome>MARIO</Nome><Cognome>ROSSI</Cognome>"
            "</Anagrafica></DatiAnagrafici></CessionarioCommittente></FatturaElettronicaHeader>"
            "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
-           "<Divisa>EUR</Divisa><Data>2024-01-31</Data><Numero>" + numero + "</Numero>"
+           "<Divisa>EUR</Divisa><Data>2024-01-31</Data><Numero>" +
+           numero +
+           "</Numero>"
            "<ImportoTotaleDocumento>122.00</ImportoTotaleDocumento></DatiGeneraliDocumento></DatiGenerali>"
-           "<DatiBeniServizi><DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA><ImponibileImporto>100.00</ImponibileImporto>"
+           "<DatiBeniServizi><DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA><ImponibileImporto>100.00</"
+           "ImponibileImporto>"
            "<Imposta>22.00</Imposta></DatiRiepilogo></DatiBeniServizi>"
-           "<Allegati><NomeAttachment>copia_" + numero + ".pdf</NomeAttachment><FormatoAttachment>PDF</FormatoAttachment>"
-           "<Attachment>" + base64(pdf) + "</Attachment></Allegati>"
+           "<Allegati><NomeAttachment>copia_" +
+           numero +
+           ".pdf</NomeAttachment><FormatoAttachment>PDF</FormatoAttachment>"
+           "<Attachment>" +
+           base64(pdf) +
+           "</Attachment></Allegati>"
            "<Allegati><NomeAttachment>documenti.zip</NomeAttachment><AlgoritmoCompressione>ZIP</AlgoritmoCompressione>"
-           "<FormatoAttachment>ZIP</FormatoAttachment><Attachment>" + base64(zip_di_testi(i)) + "</Attachment></Allegati>"
+           "<FormatoAttachment>ZIP</FormatoAttachment><Attachment>" +
+           base64(zip_di_testi(i)) +
+           "</Attachment></Allegati>"
            "</FatturaElettronicaBody></p:FatturaElettronica>\n";
 }
 
@@ -296,8 +307,8 @@ Cornice cornice_busta(const X509* cert, std::uint64_t dimensione) {
     const Bytes encap = intestazione(SEQUENCE, tipo_dati.size() + econtent.size() + ottetti.size() + dimensione);
     const Bytes dopo = concatena({tlv(CONTESTO_0, der_di(cert, i2d_X509)), tlv(SET, signer_info(cert))});
 
-    const std::uint64_t corpo_sd = versione.size() + digest.size() + encap.size() + tipo_dati.size() +
-                                   econtent.size() + ottetti.size() + dimensione + dopo.size();
+    const std::uint64_t corpo_sd = versione.size() + digest.size() + encap.size() + tipo_dati.size() + econtent.size() +
+                                   ottetti.size() + dimensione + dopo.size();
     const Bytes sd = intestazione(SEQUENCE, corpo_sd);
     const Bytes esplicito = intestazione(CONTESTO_0, sd.size() + corpo_sd);
     const Bytes tipo = tlv(OID, OID_SIGNED_DATA);
@@ -388,9 +399,22 @@ private:
 // encapContentInfo { data, [0] OCTET STRING (constructed) ...
 Bytes apertura_livello() {
     const Bytes indefinita{0x80};
-    return concatena({{SEQUENCE}, indefinita, tlv(OID, OID_SIGNED_DATA), {CONTESTO_0}, indefinita, {SEQUENCE},
-                      indefinita, tlv(INTEGER, {1}), tlv(SET, tlv(SEQUENCE, tlv(OID, OID_SHA256))), {SEQUENCE},
-                      indefinita, tlv(OID, OID_DATA), {CONTESTO_0}, indefinita, {OCTET_STRING | 0x20}, indefinita});
+    return concatena({{SEQUENCE},
+                      indefinita,
+                      tlv(OID, OID_SIGNED_DATA),
+                      {CONTESTO_0},
+                      indefinita,
+                      {SEQUENCE},
+                      indefinita,
+                      tlv(INTEGER, {1}),
+                      tlv(SET, tlv(SEQUENCE, tlv(OID, OID_SHA256))),
+                      {SEQUENCE},
+                      indefinita,
+                      tlv(OID, OID_DATA),
+                      {CONTESTO_0},
+                      indefinita,
+                      {OCTET_STRING | 0x20},
+                      indefinita});
 }
 
 // ... and after the segments: the ends of [0] and encapContentInfo, the
@@ -442,9 +466,12 @@ std::uint64_t numero(std::string_view testo) {
     if (suffisso.empty()) return n;
     if (suffisso.size() == 1) {
         switch (suffisso[0]) {
-            case 'K': case 'k': return n << 10;
-            case 'M': case 'm': return n << 20;
-            case 'G': case 'g': return n << 30;
+            case 'K':
+            case 'k': return n << 10;
+            case 'M':
+            case 'm': return n << 20;
+            case 'G':
+            case 'g': return n << 30;
         }
     }
     fallisci("numero non valido: " + std::string(testo));
@@ -479,12 +506,18 @@ int esegui(const std::vector<std::string_view>& arg) {
     o.radice = fs::path(arg[1]);
     for (std::size_t i = 2; i < arg.size(); i += 2) {
         const std::uint64_t v = numero(arg[i + 1]);
-        if (arg[i] == "--file") o.file = v;
-        else if (arg[i] == "--kb") o.kb = v;
-        else if (arg[i] == "--cartelle") o.cartelle = v;
-        else if (arg[i] == "--firmatari") o.firmatari = v;
-        else if (arg[i] == "--seme") o.seme = v;
-        else return uso();
+        if (arg[i] == "--file")
+            o.file = v;
+        else if (arg[i] == "--kb")
+            o.kb = v;
+        else if (arg[i] == "--cartelle")
+            o.cartelle = v;
+        else if (arg[i] == "--firmatari")
+            o.firmatari = v;
+        else if (arg[i] == "--seme")
+            o.seme = v;
+        else
+            return uso();
     }
     if (o.cartelle == 0 || o.firmatari == 0) return uso();
     genera_albero(o);

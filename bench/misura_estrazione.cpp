@@ -49,8 +49,8 @@ int estrai(const std::filesystem::path& sorgente, const std::string& uscita, boo
         return 1;
     }
     const auto& r = esito.valore();
-    std::printf("secondi=%.6f totale=%zu estratti=%zu copiati=%zu errori=%zu", secondi, r.totale, r.estratti,
-                r.copiati, r.errori);
+    std::printf("secondi=%.6f totale=%zu estratti=%zu copiati=%zu errori=%zu", secondi, r.totale, r.estratti, r.copiati,
+                r.errori);
     if (verifica) std::printf(" integre=%zu", integre(r));
     std::printf("\n");
     for (const auto& riga : r.righe) {
@@ -66,8 +66,8 @@ int analizza(const std::filesystem::path& sorgente) {
     const auto inizio = Orologio::now();
     const zomirel::ConteggioTipi c = zomirel::analizza_cartella(sorgente);
     const double secondi = secondi_da(inizio);
-    std::printf("secondi=%.6f totale=%zu firmati=%zu fatture=%zu altri=%zu\n", secondi, c.totale, c.firmati,
-                c.fatture, c.altri);
+    std::printf("secondi=%.6f totale=%zu firmati=%zu fatture=%zu altri=%zu\n", secondi, c.totale, c.firmati, c.fatture,
+                c.altri);
     return 0;
 }
 
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         return estrai(argv[2], argv[3], true);
     }
     if (comando == "analizza" && argc == 3) return analizza(argv[2]);
-    std::fprintf(stderr, "uso: misura_estrazione estrai SORGENTE USCITA [--verifica]\n"
-                         "     misura_estrazione analizza SORGENTE\n");
+    std::fprintf(stderr,
+                 "uso: misura_estrazione estrai SORGENTE USCITA [--verifica]\n"
+                 "     misura_estrazione analizza SORGENTE\n");
     return 2;
 }

@@ -38,7 +38,9 @@ namespace {
 namespace sfs = std::filesystem;
 using Orologio = std::chrono::steady_clock;
 
-double secondi(Orologio::duration durata) { return std::chrono::duration<double>(durata).count(); }
+double secondi(Orologio::duration durata) {
+    return std::chrono::duration<double>(durata).count();
+}
 
 double mediana(std::vector<double> valori) {
     std::sort(valori.begin(), valori.end());
@@ -56,8 +58,9 @@ struct Misura {
 // as its own, since the peak survives exec.
 Misura esegui_cli(const std::string& cli, const sfs::path& sorgente, const sfs::path& uscita,
                   const sfs::path& file_rss) {
-    std::vector<std::string> argomenti{"/usr/bin/time", "-f", "%M", "-o", file_rss.string(),
-                                       cli, "--out", uscita.string(), sorgente.string()};
+    std::vector<std::string> argomenti{"/usr/bin/time",   "-f", "%M",    "-o",
+                                       file_rss.string(), cli,  "--out", uscita.string(),
+                                       sorgente.string()};
     std::vector<char*> argv;
     for (std::string& a : argomenti) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
     char modello[] = "/tmp/zomirel-bench-finestra.XXXXXX";
     const sfs::path lavoro = mkdtemp(modello);
     setenv("HOME", lavoro.c_str(), 1);
-    std::ofstream(lavoro / ".zomirel.json") << R"({"eula_accepted": true, "out_mode": "chiedi", "suono": false, "notifica": false})";
+    std::ofstream(lavoro / ".zomirel.json")
+        << R"({"eula_accepted": true, "out_mode": "chiedi", "suono": false, "notifica": false})";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication applicazione(argc, argv);
 

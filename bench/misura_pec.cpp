@@ -43,8 +43,8 @@ void genera(const sfs::path& radice, std::size_t n) {
         const std::string nome = "documento-" + std::to_string(i) + ".pdf.p7m";
         prova::scrivi(radice / "pec" / (cartella + "pec-" + std::to_string(i) + ".eml"),
                       prova::busta_pec({.daticert = prova::daticert({.oggetto = "Invio " + std::to_string(i)}),
-                                        .postacert = prova::messaggio(
-                                            {.oggetto = "Invio " + std::to_string(i), .allegati = {{nome, firmato}}})}));
+                                        .postacert = prova::messaggio({.oggetto = "Invio " + std::to_string(i),
+                                                                       .allegati = {{nome, firmato}}})}));
         prova::scrivi(radice / "p7m" / (cartella + nome), firmato);
     }
 }
@@ -53,8 +53,8 @@ void genera(const sfs::path& radice, std::size_t n) {
 double misura(const sfs::path& sorgente, const sfs::path& uscita, bool pec, bool verifica) {
     sfs::remove_all(uscita);
     const auto inizio = std::chrono::steady_clock::now();
-    const Esito<RisultatoEstrazione> esito = elabora_cartella(
-        sorgente, {.out_dir = uscita.string(), .verifica_integrita = verifica, .estrai_pec = pec});
+    const Esito<RisultatoEstrazione> esito =
+        elabora_cartella(sorgente, {.out_dir = uscita.string(), .verifica_integrita = verifica, .estrai_pec = pec});
     const double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
     if (!esito.ok() || esito.valore().errori > 0) return -1;
     for (const RigaPec& riga : esito.valore().messaggi_pec) {
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     for (const auto& prova : prove) {
         std::vector<double> tempi;
         misura(radice / prova.albero, radice / "uscita", prova.pec, prova.verifica);  // warm-up
-        for (int r = 0; r < ripetizioni; ++r) tempi.push_back(misura(radice / prova.albero, radice / "uscita", prova.pec, prova.verifica));
+        for (int r = 0; r < ripetizioni; ++r)
+            tempi.push_back(misura(radice / prova.albero, radice / "uscita", prova.pec, prova.verifica));
         std::sort(tempi.begin(), tempi.end());
         if (tempi.front() < 0) codice = 3;
         std::printf("%-62s %8.3f s  (%zu file, mediana di %d)\n", prova.nome, tempi[tempi.size() / 2], n, ripetizioni);

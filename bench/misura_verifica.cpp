@@ -44,7 +44,9 @@ Byte unisci(std::initializer_list<Byte> parti) {
     return out;
 }
 
-Byte seq(std::initializer_list<Byte> parti) { return tlv(0x30, unisci(parti)); }
+Byte seq(std::initializer_list<Byte> parti) {
+    return tlv(0x30, unisci(parti));
+}
 
 Byte casuali(std::size_t n) {
     Byte out(n);
@@ -89,12 +91,13 @@ Byte sha256(const Byte& dati) {
 // A SignerInfo with the right content-type and message-digest, so that its
 // signature (random, with r and s below q) is computed each time.
 Byte firmatario(const Byte& impronta) {
-    const Byte tipo = seq({Byte{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x03}, tlv(0x31, OID_DATA)});
+    const Byte tipo =
+        seq({Byte{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x03}, tlv(0x31, OID_DATA)});
     const Byte digest =
         seq({Byte{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04}, tlv(0x31, tlv(0x04, impronta))});
     const Byte firma = seq({intero(255), intero(255)});
-    return seq({tlv(0x02, Byte{0x01}), seq({NOME, tlv(0x02, Byte{0x07})}), seq({OID_SHA256}), tlv(0xA0, unisci({tipo, digest})),
-                seq({OID_DSA_SHA256}), tlv(0x04, firma)});
+    return seq({tlv(0x02, Byte{0x01}), seq({NOME, tlv(0x02, Byte{0x07})}), seq({OID_SHA256}),
+                tlv(0xA0, unisci({tipo, digest})), seq({OID_DSA_SHA256}), tlv(0x04, firma)});
 }
 
 Byte busta(const Byte& documento, std::size_t firmatari, const Byte& certificato) {
@@ -102,8 +105,8 @@ Byte busta(const Byte& documento, std::size_t firmatari, const Byte& certificato
     Byte tutti;
     for (std::size_t i = 0; i < firmatari; ++i) tutti.insert(tutti.end(), uno.begin(), uno.end());
     const Byte encap = seq({OID_DATA, tlv(0xA0, tlv(0x04, documento))});
-    const Byte corpo = seq({tlv(0x02, Byte{0x01}), tlv(0x31, seq({OID_SHA256})), encap, tlv(0xA0, certificato),
-                            tlv(0x31, tutti)});
+    const Byte corpo =
+        seq({tlv(0x02, Byte{0x01}), tlv(0x31, seq({OID_SHA256})), encap, tlv(0xA0, certificato), tlv(0x31, tutti)});
     return seq({Byte{0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02}, tlv(0xA0, corpo)});
 }
 
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
     misura("firmatari su una chiave costosa", busta(piccolo, firmatari, certificato));
     misura("firmatari su un documento grande", busta(Byte(mib << 20, 'y'), firmatari, certificato));
     Byte annidata = busta(piccolo, firmatari, certificato);
-    for (int livello = 1; livello <= zomirel::PROFONDITA_BUSTE; ++livello) annidata = busta(annidata, firmatari, certificato);
+    for (int livello = 1; livello <= zomirel::PROFONDITA_BUSTE; ++livello)
+        annidata = busta(annidata, firmatari, certificato);
     misura("gli stessi firmatari a ogni livello annidato", annidata);
     return 0;
 }

@@ -24,6 +24,8 @@ std::vector<std::string> argomenti_utf8(int, char**) {
     return risultato;
 }
 
-bool errori_su_terminale() { return _isatty(_fileno(stderr)) != 0; }
+bool errori_su_terminale() {
+    return _isatty(_fileno(stderr)) != 0;
+}
 
 }  // namespace zomirel

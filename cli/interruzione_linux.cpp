@@ -44,6 +44,8 @@ int codice_interruzione() {
     return segnale == 0 ? 0 : 128 + segnale;
 }
 
-void ignora_pipe_chiusa() { imposta(SIGPIPE, SIG_IGN); }
+void ignora_pipe_chiusa() {
+    imposta(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace zomirel::cli

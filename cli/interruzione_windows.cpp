@@ -37,7 +37,9 @@ std::shared_ptr<const std::atomic<bool>> installa_interruzione() {
     return {&annulla_richiesto, [](const std::atomic<bool>*) {}};
 }
 
-int codice_interruzione() { return codice_ricevuto.load(); }
+int codice_interruzione() {
+    return codice_ricevuto.load();
+}
 
 // Windows has no SIGPIPE: a write to a closed pipe already fails (EPIPE).
 void ignora_pipe_chiusa() {}

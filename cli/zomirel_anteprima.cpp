@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
                   << " è la fattura stessa; indicare un altro file di uscita\n";
         return ESCE_USO_ERRATO;
     }
-    const zomirel::Esito<std::string> html = zomirel::trasforma_fattura(zomirel::percorso_da_testo(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
+    const zomirel::Esito<std::string> html =
+        zomirel::trasforma_fattura(zomirel::percorso_da_testo(argomenti[0]), zomirel::rp("fattura_stile.xsl"));
     if (!html.ok()) {
         std::cerr << "Anteprima non riuscita: " << zomirel::servizi::forma_leggibile(html.errore()) << "\n";
         return ESCE_NON_RIUSCITA;
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         std::cout << html.valore() << std::flush;
         return std::cout ? 0 : ESCE_NON_RIUSCITA;
     }
-    const zomirel::Esito<std::filesystem::path> scritto = zomirel::scrivi_html(zomirel::percorso_da_testo(argomenti[1]), html.valore());
+    const zomirel::Esito<std::filesystem::path> scritto =
+        zomirel::scrivi_html(zomirel::percorso_da_testo(argomenti[1]), html.valore());
     if (!scritto.ok()) {
         std::cerr << "Anteprima non riuscita: " << zomirel::servizi::forma_leggibile(scritto.errore()) << "\n";
         return ESCE_NON_RIUSCITA;

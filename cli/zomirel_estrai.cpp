@@ -300,9 +300,9 @@ void stampa_testo(const RisultatoEstrazione& risultato, bool verifica, UscitaSta
 
 std::string in_base64(std::string_view byte) {
     std::string testo(4 * ((byte.size() + 2) / 3) + 1, '\0');
-    const int lunghezza = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()),
-                                          reinterpret_cast<const unsigned char*>(byte.data()),
-                                          static_cast<int>(byte.size()));
+    const int lunghezza =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()),
+                        reinterpret_cast<const unsigned char*>(byte.data()), static_cast<int>(byte.size()));
     testo.resize(static_cast<std::size_t>(lunghezza));
     return testo;
 }
@@ -353,9 +353,15 @@ nlohmann::ordered_json json_corpo(const CorpoFattura& corpo) {
                             {"compressione", allegato.compressione},
                             {"descrizione", allegato.descrizione}});
     }
-    return {{"tipo", corpo.tipo},           {"numero", corpo.numero},   {"data", corpo.data},
-            {"imponibile", corpo.imponibile}, {"imposta", corpo.imposta}, {"totale", corpo.totale},
-            {"divisa", corpo.divisa},       {"scadenza", corpo.scadenza}, {"allegati", std::move(allegati)}};
+    return {{"tipo", corpo.tipo},
+            {"numero", corpo.numero},
+            {"data", corpo.data},
+            {"imponibile", corpo.imponibile},
+            {"imposta", corpo.imposta},
+            {"totale", corpo.totale},
+            {"divisa", corpo.divisa},
+            {"scadenza", corpo.scadenza},
+            {"allegati", std::move(allegati)}};
 }
 
 // The invoice's data as the ledger has them, amounts and dates as the XML
@@ -409,9 +415,14 @@ nlohmann::ordered_json json_pec(const std::vector<RigaPec>& messaggi) {
         metti_nome(j, "rel", messaggio.rel);
         if (messaggio.dati) {
             const DatiCert& d = *messaggio.dati;
-            j["daticert"] = {{"tipo", d.tipo},       {"mittente", d.mittente}, {"destinatari", d.destinatari},
-                             {"oggetto", d.oggetto}, {"giorno", d.giorno},     {"ora", d.ora},
-                             {"zona", d.zona},       {"identificativo", d.identificativo}};
+            j["daticert"] = {{"tipo", d.tipo},
+                             {"mittente", d.mittente},
+                             {"destinatari", d.destinatari},
+                             {"oggetto", d.oggetto},
+                             {"giorno", d.giorno},
+                             {"ora", d.ora},
+                             {"zona", d.zona},
+                             {"identificativo", d.identificativo}};
         } else {
             j["daticert"] = nullptr;
         }
@@ -537,12 +548,13 @@ int esegui(const std::vector<std::string>& argomenti) {
     const int codice = esegui_comando(argomenti, uscita);
     const int errore = uscita.chiudi();
     if (errore == 0 || errore == EPIPE) return codice;
-    std::cerr << PROGRAMMA << ": impossibile scrivere sull'uscita standard: "
-              << fs::testo_di_sistema(errore) << '\n';
+    std::cerr << PROGRAMMA << ": impossibile scrivere sull'uscita standard: " << fs::testo_di_sistema(errore) << '\n';
     return cli::codice_interruzione() != 0 ? codice : ESCE_RIEPILOGO_NON_SCRITTO;
 }
 
 }  // namespace
 }  // namespace zomirel
 
-int main(int argc, char** argv) { return zomirel::esegui(zomirel::argomenti_utf8(argc, argv)); }
+int main(int argc, char** argv) {
+    return zomirel::esegui(zomirel::argomenti_utf8(argc, argv));
+}

@@ -29,8 +29,8 @@ struct LiberaContesto {
 
 int nid_di(const Elemento& oid) {
     const unsigned char* p = oid.intero.data();
-    const std::unique_ptr<ASN1_OBJECT, LiberaOggetto> oggetto(
-        d2i_ASN1_OBJECT(nullptr, &p, static_cast<long>(oid.intero.size())));
+    const std::unique_ptr<ASN1_OBJECT, LiberaOggetto> oggetto(d2i_ASN1_OBJECT(nullptr, &p,
+                                                                              static_cast<long>(oid.intero.size())));
     return oggetto ? OBJ_obj2nid(oggetto.get()) : NID_undef;
 }
 
@@ -164,7 +164,7 @@ std::vector<std::uint8_t> calcola(const EVP_MD* md, const std::vector<Span>& par
         calcolata = calcolata && EVP_DigestUpdate(contesto.get(), parte.data(), parte.size()) == 1;
     }
     calcolata = calcolata && (xof ? EVP_DigestFinalXOF(contesto.get(), out.data(), out.size()) == 1
-                                : EVP_DigestFinal_ex(contesto.get(), out.data(), &lunghezza) == 1);
+                                  : EVP_DigestFinal_ex(contesto.get(), out.data(), &lunghezza) == 1);
     ERR_clear_error();
     if (!calcolata) return {};
     if (!xof) out.resize(lunghezza);
@@ -214,13 +214,15 @@ const EVP_MD* impronta_della_firma(const Firma& firma, const EVP_MD* md) {
 Verdetto verifica_impronta(EVP_PKEY* chiave, const Firma& firma, const EVP_MD* md, Span valore, Span impronta) {
     const std::unique_ptr<EVP_PKEY_CTX, LiberaContestoChiave> contesto(EVP_PKEY_CTX_new(chiave, nullptr));
     return verdetto(contesto && prepara(contesto.get(), firma, impronta_della_firma(firma, md)) &&
-                    EVP_PKEY_verify(contesto.get(), valore.data(), valore.size(), impronta.data(), impronta.size()) == 1);
+                    EVP_PKEY_verify(contesto.get(), valore.data(), valore.size(), impronta.data(), impronta.size()) ==
+                        1);
 }
 
 Verdetto verifica_eddsa(EVP_PKEY* chiave, Span valore, Span firmati) {
     const std::unique_ptr<EVP_MD_CTX, LiberaContesto> contesto(EVP_MD_CTX_new());
     return verdetto(contesto && EVP_DigestVerifyInit(contesto.get(), nullptr, nullptr, nullptr, chiave) == 1 &&
-                    EVP_DigestVerify(contesto.get(), valore.data(), valore.size(), firmati.data(), firmati.size()) == 1);
+                    EVP_DigestVerify(contesto.get(), valore.data(), valore.size(), firmati.data(), firmati.size()) ==
+                        1);
 }
 
 }  // namespace zomirel::algoritmi

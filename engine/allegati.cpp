@@ -50,8 +50,7 @@ bool e_compresso(std::string_view compressione) {
 }
 
 // One file into `cartella` under its free name; its path, or the reason.
-Esito<std::string> scrivi_file(const fs::Cartella& cartella, const std::string& nome, Span contenuto,
-                               Budget& budget) {
+Esito<std::string> scrivi_file(const fs::Cartella& cartella, const std::string& nome, Span contenuto, Budget& budget) {
     Esito<fs::FileUscita> file = fs::crea_file_libero(cartella, nome);
     if (!file.ok()) return Errore{file.errore()};
     if (fs::Fallimento f = file.valore().scrivi(contenuto)) return *f;
@@ -131,8 +130,7 @@ private:
         // The size the archive declares is checked first: a bomb stops
         // before anything of it is written. What is read is counted too,
         // since the declaration may lie.
-        if (archive_entry_size_is_set(voce) != 0 &&
-            static_cast<std::uint64_t>(archive_entry_size(voce)) > budget_.byte)
+        if (archive_entry_size_is_set(voce) != 0 && static_cast<std::uint64_t>(archive_entry_size(voce)) > budget_.byte)
             return troppo_grande();
         const std::string nome_file = componenti.back();
         componenti.pop_back();
@@ -173,8 +171,8 @@ private:
 // The attachment as it is, under its own name, or the archive's name when
 // it is an archive that could not be unpacked: that one is written
 // whatever the bounds, since it is no bigger than the invoice.
-void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato, bool archivio,
-                   Budget& budget, AllegatiScritti& scritti) {
+void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato, bool archivio, Budget& budget,
+                   AllegatiScritti& scritti) {
     std::string nome = nome_allegato(allegato.nome, allegato.formato);
     const std::string estensione = "." + minuscolo(allegato.compressione);
     if (archivio && !finisce_con(nome, estensione)) nome = nome_allegato(nome + estensione);
@@ -196,8 +194,8 @@ void scrivi_intero(const fs::Cartella& cartella, const AllegatoFattura& allegato
 AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string& nome_fattura,
                                 const DatiFattura& dati) {
     AllegatiScritti scritti;
-    const bool ce_ne_sono = std::any_of(dati.corpi.begin(), dati.corpi.end(),
-                                        [](const CorpoFattura& c) { return !c.allegati.empty(); });
+    const bool ce_ne_sono =
+        std::any_of(dati.corpi.begin(), dati.corpi.end(), [](const CorpoFattura& c) { return !c.allegati.empty(); });
     if (!ce_ne_sono) return scritti;
     const Esito<fs::Cartella> aperta =
         fs::apri_sottocartella(cartella, percorso_da_testo(nome_di_sistema(nome_cartella_allegati(nome_fattura))));

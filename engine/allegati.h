@@ -27,7 +27,6 @@ inline constexpr std::size_t MAX_FILE_ALLEGATI = 10000;
 // it are left out. An archive that cannot be unpacked, or goes beyond the
 // bounds above, stops there and is also written as it is, so that nothing
 // the invoice carries is lost. Never fails: what went wrong is in `note`.
-AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string& nome_fattura,
-                                const DatiFattura& dati);
+AllegatiScritti scrivi_allegati(const fs::Cartella& cartella, const std::string& nome_fattura, const DatiFattura& dati);
 
 }  // namespace zomirel

@@ -39,8 +39,12 @@ constexpr std::array<Classe, 256> classi() {
 
 constexpr std::array<Classe, 256> CLASSI = classi();
 
-Classe classe(std::uint8_t c) { return CLASSI[c]; }
-bool bianco(std::uint8_t c) { return classe(c) == Classe::spazio || classe(c) == Classe::a_capo || classe(c) == Classe::bordo; }
+Classe classe(std::uint8_t c) {
+    return CLASSI[c];
+}
+bool bianco(std::uint8_t c) {
+    return classe(c) == Classe::spazio || classe(c) == Classe::a_capo || classe(c) == Classe::bordo;
+}
 
 // The text without its leading and trailing whitespace.
 Span senza_bordi(Span testo) {

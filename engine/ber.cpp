@@ -98,9 +98,13 @@ bool Lettore::fallisci_a(const std::uint8_t* dove, const std::string& motivo) co
     return false;
 }
 
-bool Lettore::fallisci(const std::string& motivo) const { return fallisci_a(dati_.data(), motivo); }
+bool Lettore::fallisci(const std::string& motivo) const {
+    return fallisci_a(dati_.data(), motivo);
+}
 
-bool Lettore::leggi_elemento(Elemento& out) { return leggi_elemento_a(out, 0); }
+bool Lettore::leggi_elemento(Elemento& out) {
+    return leggi_elemento_a(out, 0);
+}
 
 bool Lettore::leggi_elemento_a(Elemento& out, int profondita) {
     std::string motivo;
@@ -174,8 +178,8 @@ namespace {
 
 // Walks the segments of a constructed string, adding their octets to `uniti`
 // (or only counting them when `uniti` is null).
-bool visita_segmenti(const Elemento& stringa, std::vector<std::uint8_t>* uniti, std::size_t& totale,
-                     int profondita, std::string* errore) {
+bool visita_segmenti(const Elemento& stringa, std::vector<std::uint8_t>* uniti, std::size_t& totale, int profondita,
+                     std::string* errore) {
     if (!stringa.costruito()) {
         if (uniti != nullptr) uniti->insert(uniti->end(), stringa.contenuto.begin(), stringa.contenuto.end());
         totale += stringa.contenuto.size();
@@ -189,8 +193,7 @@ bool visita_segmenti(const Elemento& stringa, std::vector<std::uint8_t>* uniti, 
             return segmenti.fallisci("segmento di una stringa costruita che non è un OCTET STRING");
         }
         Elemento segmento;
-        if (!segmenti.leggi_elemento(segmento) ||
-            !visita_segmenti(segmento, uniti, totale, profondita + 1, errore)) {
+        if (!segmenti.leggi_elemento(segmento) || !visita_segmenti(segmento, uniti, totale, profondita + 1, errore)) {
             return false;
         }
     }
@@ -220,9 +223,8 @@ bool ottetti(const Elemento& stringa, Bytes& out, const Bytes& origine, std::str
 std::vector<std::uint8_t> intero_canonico(Span contenuto) {
     std::size_t inizio = 0;
     // X.690 8.3.2: drop leading octets that only repeat the sign.
-    while (inizio + 1 < contenuto.size() &&
-           ((contenuto[inizio] == 0x00 && (contenuto[inizio + 1] & 0x80) == 0) ||
-            (contenuto[inizio] == 0xFF && (contenuto[inizio + 1] & 0x80) != 0))) {
+    while (inizio + 1 < contenuto.size() && ((contenuto[inizio] == 0x00 && (contenuto[inizio + 1] & 0x80) == 0) ||
+                                             (contenuto[inizio] == 0xFF && (contenuto[inizio + 1] & 0x80) != 0))) {
         ++inizio;
     }
     return {contenuto.begin() + inizio, contenuto.end()};

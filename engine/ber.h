@@ -96,8 +96,7 @@ private:
 // may be constructed in turn. A primitive string is returned as a view of
 // the input; a constructed one is joined into a new buffer. Returns false
 // when a segment is not an OCTET STRING or the nesting is too deep.
-[[nodiscard]] bool ottetti(const Elemento& stringa, Bytes& out, const Bytes& origine,
-                           std::string* errore = nullptr);
+[[nodiscard]] bool ottetti(const Elemento& stringa, Bytes& out, const Bytes& origine, std::string* errore = nullptr);
 
 // The canonical (minimal two's complement) content octets of an INTEGER,
 // so that equal numbers compare equal whatever their encoding.

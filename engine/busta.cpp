@@ -64,7 +64,9 @@ Esito<Bytes> estrai_da_signed_data(const Bytes& dati, const cms::ContentInfo& in
 
 }  // namespace
 
-Esito<Bytes> estrai_contenuto(Span data) { return _estrai_contenuto(Bytes::di(data), 0); }
+Esito<Bytes> estrai_contenuto(Span data) {
+    return _estrai_contenuto(Bytes::di(data), 0);
+}
 
 Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita, BusteAttraversate* attraversate) {
     return _estrai_decodificati(_forse_base64(data), profondita, attraversate);

@@ -41,7 +41,6 @@ Esito<Bytes> _estrai_contenuto(const Bytes& data, int profondita, BusteAttravers
 Esito<Bytes> _estrai_decodificati(const Bytes& dati, int profondita, BusteAttraversate* attraversate = nullptr);
 
 // Unwraps a TimeStampedData ContentInfo.
-Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita,
-                                        BusteAttraversate* attraversate = nullptr);
+Esito<Bytes> _estrai_da_marca_temporale(const Bytes& raw, int profondita, BusteAttraversate* attraversate = nullptr);
 
 }  // namespace zomirel

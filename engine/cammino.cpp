@@ -43,9 +43,8 @@ void visita_albero(const std::filesystem::path& radice,
     }
 }
 
-std::vector<std::filesystem::path> elenca_albero(
-    const std::filesystem::path& radice,
-    const std::function<bool(const std::filesystem::path&)>& escludi) {
+std::vector<std::filesystem::path> elenca_albero(const std::filesystem::path& radice,
+                                                 const std::function<bool(const std::filesystem::path&)>& escludi) {
     std::vector<std::filesystem::path> file;
     visita_albero(radice, escludi, [&](std::string&& percorso) { file.push_back(percorso_da_testo(percorso)); });
     return file;

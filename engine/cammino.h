@@ -18,9 +18,8 @@ void visita_albero(const std::filesystem::path& radice,
                    const std::function<void(std::string&& percorso)>& per_file);
 
 // The paths `visita_albero` visits, in its order.
-std::vector<std::filesystem::path> elenca_albero(
-    const std::filesystem::path& radice,
-    const std::function<bool(const std::filesystem::path&)>& escludi);
+std::vector<std::filesystem::path> elenca_albero(const std::filesystem::path& radice,
+                                                 const std::function<bool(const std::filesystem::path&)>& escludi);
 
 // Absolute and lexically normalised, without resolving links, and without
 // a trailing separator (except for the file system's root itself).

@@ -54,7 +54,7 @@ std::optional<Certificato> leggi_certificato(const Elemento& voce) {
         !tbs.leggi(ber::SEQUENCE, soggetto) || !tbs.leggi(ber::SEQUENCE, chiave)) {
         return std::nullopt;
     }
-    Certificato out{voce.intero, emittente.intero, soggetto.intero, ber::intero_canonico(seriale.contenuto),
+    Certificato out{voce.intero,   emittente.intero, soggetto.intero, ber::intero_canonico(seriale.contenuto),
                     chiave.intero, std::nullopt};
     while (!tbs.vuoto() && tbs.leggi_elemento(e)) {
         if (e.tag == contesto(3, true)) out.identificatore = identificatore_chiave(e);
@@ -133,9 +133,8 @@ std::shared_ptr<EVP_PKEY> decodifica_chiave(Span spki) {
 std::optional<Span> parametri_dell_emittente(Span emittente, const std::vector<Certificato>& insieme) {
     for (const Certificato& c : insieme) {
         PartiChiave parti;
-        if (!stesso_nome(c.soggetto, emittente) ||
-            !leggi_parti(c.chiave_pubblica, parti) || !cms::stesso_oid(parti.oid.contenuto, OID_DSA) ||
-            parti.parametri.empty()) {
+        if (!stesso_nome(c.soggetto, emittente) || !leggi_parti(c.chiave_pubblica, parti) ||
+            !cms::stesso_oid(parti.oid.contenuto, OID_DSA) || parti.parametri.empty()) {
             continue;
         }
         return parti.parametri;
@@ -188,8 +187,8 @@ std::vector<const Certificato*> corrispondenti(const Identificativo& id, const s
 
 const Certificato* per_seriale(const Identificativo& id, const std::vector<Certificato>& insieme) {
     if (id.identificatore) return nullptr;
-    const auto trovato = std::find_if(insieme.rbegin(), insieme.rend(),
-                                      [&](const Certificato& c) { return c.seriale == id.seriale; });
+    const auto trovato =
+        std::find_if(insieme.rbegin(), insieme.rend(), [&](const Certificato& c) { return c.seriale == id.seriale; });
     return trovato == insieme.rend() ? nullptr : &*trovato;
 }
 

@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t INIZIO_FATTURA = 4096;
 constexpr std::string_view MARCATORE_FATTURA = "FatturaElettronica";
 
-bool e_xml(const std::filesystem::path& percorso) { return finisce_con(testo_percorso(percorso), ".xml"); }
+bool e_xml(const std::filesystem::path& percorso) {
+    return finisce_con(testo_percorso(percorso), ".xml");
+}
 
 void conta(ConteggioTipi& conteggio, TipoFile tipo) {
     switch (tipo) {
@@ -58,7 +60,9 @@ TipoFile classifica_testo(std::string_view percorso) {
     return TipoFile::altro;
 }
 
-TipoFile _classifica(const std::filesystem::path& path) { return classifica_testo(testo_percorso(path)); }
+TipoFile _classifica(const std::filesystem::path& path) {
+    return classifica_testo(testo_percorso(path));
+}
 
 ConteggioTipi analizza_files(const std::vector<std::filesystem::path>& file_list) {
     ConteggioTipi conteggio;

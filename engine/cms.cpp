@@ -78,8 +78,7 @@ bool leggi_signed_data(const Elemento& contenuto, SignedData& out, std::string& 
     Lettore campi, encap;
     Elemento versione, algoritmi, tipo;
     if (!busta.leggi(ber::SEQUENCE, campi) || !campi.leggi(ber::INTEGER, versione) ||
-        !campi.leggi(ber::SET, algoritmi) || !campi.leggi(ber::SEQUENCE, encap) ||
-        !encap.leggi(ber::OID, tipo)) {
+        !campi.leggi(ber::SET, algoritmi) || !campi.leggi(ber::SEQUENCE, encap) || !encap.leggi(ber::OID, tipo)) {
         errore = "Busta non leggibile (SignedData): " + motivo;
         return false;
     }
@@ -117,8 +116,8 @@ bool leggi_time_stamped_data(const Elemento& contenuto, TimeStampedData& out) {
         out.contenuto = e;
     }
     ber::Tag evidenza = 0;
-    return campi.guarda_tag(evidenza) && (evidenza & 0xC0000000u) == ber::CONTESTO &&
-           (evidenza & ber::NUMERO) <= 2 && campi.leggi_elemento(e);
+    return campi.guarda_tag(evidenza) && (evidenza & 0xC0000000u) == ber::CONTESTO && (evidenza & ber::NUMERO) <= 2 &&
+           campi.leggi_elemento(e);
 }
 
 bool leggi_firmatari_di(Span dati, SignedData& out) {

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> codifica_tlv(std::uint8_t tag, Span contenuto);
 
 // RFC 5652 3: ContentInfo ::= SEQUENCE { contentType, content [0] EXPLICIT ANY }.
 struct ContentInfo {
-    Span tipo;                                // contentType, OID contents
+    Span tipo;                               // contentType, OID contents
     std::optional<ber::Elemento> contenuto;  // the element inside [0]
 };
 

@@ -72,9 +72,9 @@ Esito<DatiCert> leggi_daticert(Span xml) {
     if (xml.size() > MASSIMO_DATICERT) return illeggibile;
     static std::once_flag una_volta;
     std::call_once(una_volta, [] { xmlInitParser(); });
-    const std::unique_ptr<xmlDoc, LiberaDocumento> documento(
-        xmlReadMemory(reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()), "daticert.xml",
-                      nullptr, OPZIONI_DATICERT));
+    const std::unique_ptr<xmlDoc, LiberaDocumento> documento(xmlReadMemory(reinterpret_cast<const char*>(xml.data()),
+                                                                           static_cast<int>(xml.size()), "daticert.xml",
+                                                                           nullptr, OPZIONI_DATICERT));
     const xmlNode* radice = documento ? xmlDocGetRootElement(documento.get()) : nullptr;
     if (!radice || !di_nome(radice, "postacert")) return illeggibile;
     DatiCert dati;

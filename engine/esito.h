@@ -15,7 +15,7 @@ namespace zomirel {
 struct Errore {
     std::string messaggio;
     int codice = 0;  // errno, on Windows a GetLastError code; 0 for none
-    std::filesystem::path percorso {};
+    std::filesystem::path percorso{};
 };
 
 // Either a value or the error that prevented it; ok() tells which.

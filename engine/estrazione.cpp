@@ -66,8 +66,8 @@ bool dentro_di(const path& dentro, const path& cartella) {
 
 // The document of an envelope that lies in the mapped input is copied from
 // the file by the kernel, so a large document is never paged into memory.
-fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorgente,
-                                const fs::Contenuto& contenuto, Span documento) {
+fs::Fallimento scrivi_documento(fs::FileUscita& uscita, const fs::Sorgente& sorgente, const fs::Contenuto& contenuto,
+                                Span documento) {
     if (const std::optional<fs::Posizione> inizio = contenuto.posizione_mappata(documento)) {
         return uscita.copia_da(sorgente, *inizio, static_cast<fs::Posizione>(documento.size()));
     }
@@ -224,8 +224,9 @@ private:
     Esito<fs::Cartella> cartella(const path& cartella_rel) {
         if (ultima_ && ultima_rel_ == cartella_rel) return *ultima_;
         const bool sotto_ultima = ultima_ && dentro_di(cartella_rel, ultima_rel_);
-        Esito<fs::Cartella> aperta = fs::apri_sottocartella(
-            sotto_ultima ? *ultima_ : *radice_, sotto_ultima ? cartella_rel.lexically_relative(ultima_rel_) : cartella_rel);
+        Esito<fs::Cartella> aperta =
+            fs::apri_sottocartella(sotto_ultima ? *ultima_ : *radice_,
+                                   sotto_ultima ? cartella_rel.lexically_relative(ultima_rel_) : cartella_rel);
         if (!aperta.ok()) return aperta;
         if (pulite_.insert(testo_percorso(cartella_rel)).second) fs::rimuovi_temporanei_lasciati(aperta.valore());
         ultima_ = aperta.valore();
@@ -264,8 +265,8 @@ private:
         Esito<fs::FileUscita> uscita = crea_uscita(cartella_rel, nome_documento);
         if (!uscita.ok()) return errore_di(uscita);
         fs::FileUscita& file_uscita = uscita.valore();
-        if (fs::Fallimento f = scrivi_documento(file_uscita, sorgente.valore(), contenuto.valore(),
-                                                documento.valore().vista)) {
+        if (fs::Fallimento f =
+                scrivi_documento(file_uscita, sorgente.valore(), contenuto.valore(), documento.valore().vista)) {
             return *f;
         }
         if (verifica_) {
@@ -309,8 +310,7 @@ private:
         riga.fattura = std::move(letta);
     }
 
-    Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome,
-                             RigaRisultato& riga) {
+    Esito<std::string> copia(const path& file, const path& cartella_rel, const std::string& nome, RigaRisultato& riga) {
         if (const Esito<fs::Cartella> c = cartella(cartella_rel); !c.ok()) return errore_di(c);
         const Esito<fs::Sorgente> sorgente = fs::apri_sorgente(file);
         if (!sorgente.ok()) return errore_di(sorgente);
@@ -375,7 +375,8 @@ path radice_della_selezione(const std::vector<path>& percorsi) {
     path comune = percorso_comune(percorsi);
     std::error_code errore;
     // All entries are the same file: the root is its folder.
-    if (std::find(percorsi.begin(), percorsi.end(), comune) != percorsi.end() && !std::filesystem::is_directory(comune, errore)) {
+    if (std::find(percorsi.begin(), percorsi.end(), comune) != percorsi.end() &&
+        !std::filesystem::is_directory(comune, errore)) {
         return comune.parent_path();
     }
     return comune;

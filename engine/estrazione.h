@@ -58,7 +58,7 @@ struct RisultatoEstrazione {
     std::size_t copiati = 0;
     std::size_t saltati = 0;
     std::size_t errori = 0;
-    std::size_t totale = 0;        // files in the batch list, reached or not
+    std::size_t totale = 0;  // files in the batch list, reached or not
     bool annullato = false;
     // With estrai_pec: one record for each mail message (.eml) processed.
     std::vector<RigaPec> messaggi_pec{};
@@ -104,8 +104,7 @@ Esito<RisultatoEstrazione> elabora_files(const std::vector<std::filesystem::path
                                          const OpzioniEstrazione& opzioni = {});
 
 // One file; the root is its folder.
-Esito<RisultatoEstrazione> elabora_file(const std::filesystem::path& file_path,
-                                        const OpzioniEstrazione& opzioni = {});
+Esito<RisultatoEstrazione> elabora_file(const std::filesystem::path& file_path, const OpzioniEstrazione& opzioni = {});
 
 // The common core: a ready list of absolute paths against a root.
 Esito<RisultatoEstrazione> _elabora_lista(const std::filesystem::path& root,

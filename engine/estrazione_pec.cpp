@@ -132,9 +132,10 @@ RigaPec estrai_messaggio(Span eml, const std::string& nome, const fs::Cartella& 
         riga.note.push_back("messaggio senza daticert.xml: non è PEC");
     }
     if (verifica && posta.daticert) {
-        riga.firma_gestore = posta.firma ? verdetto_complessivo(firmatari_separati(posta.firma->busta.vista, true,
-                                                                                  posta.firma->contenuto.vista))
-                                         : Integrita{StatoIntegrita::NON_VERIFICABILE, "firma del gestore assente"};
+        riga.firma_gestore =
+            posta.firma
+                ? verdetto_complessivo(firmatari_separati(posta.firma->busta.vista, true, posta.firma->contenuto.vista))
+                : Integrita{StatoIntegrita::NON_VERIFICABILE, "firma del gestore assente"};
     }
     if (posta.originale) {
         // The certification data names the original message more reliably

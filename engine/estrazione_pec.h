@@ -21,11 +21,11 @@ struct Cartella;
 
 // One message of a batch, for the PEC ledger.
 struct RigaPec {
-    std::string rel;                     // the .eml, as its result row shows it
-    std::optional<DatiCert> dati;        // absent: no PEC, or daticert.xml unreadable
+    std::string rel;                         // the .eml, as its result row shows it
+    std::optional<DatiCert> dati;            // absent: no PEC, or daticert.xml unreadable
     std::optional<Integrita> firma_gestore;  // the provider's signature, when checked
-    std::string cartella;                // the folder written, empty when nothing was
-    std::vector<std::string> note;       // what could not be read or written, and why
+    std::string cartella;                    // the folder written, empty when nothing was
+    std::vector<std::string> note;           // what could not be read or written, and why
 };
 
 // "2024-03-12 10.15 - Oggetto", or the subject alone without a date; the

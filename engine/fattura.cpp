@@ -206,9 +206,11 @@ Esito<CorpoFattura> leggi_corpo(const xmlNode* corpo, bool contenuti) {
     c.imposta = somma(riepiloghi, "Imposta");
     c.scadenza = testo(discendente(figlio(corpo, "DatiPagamento"), "DataScadenzaPagamento"));
     for (const xmlNode* allegato : figli(corpo, "Allegati")) {
-        AllegatoFattura a{testo(figlio(allegato, "NomeAttachment")), testo(figlio(allegato, "FormatoAttachment")),
+        AllegatoFattura a{testo(figlio(allegato, "NomeAttachment")),
+                          testo(figlio(allegato, "FormatoAttachment")),
                           testo(figlio(allegato, "AlgoritmoCompressione")),
-                          testo(figlio(allegato, "DescrizioneAttachment")), {}};
+                          testo(figlio(allegato, "DescrizioneAttachment")),
+                          {}};
         if (contenuti) {
             std::optional<std::vector<std::uint8_t>> contenuto = da_base64(testo(figlio(allegato, "Attachment")));
             if (!contenuto) return Errore{"Allegato non leggibile (base64 non valido): " + a.nome};
@@ -248,8 +250,7 @@ Esito<DatiFattura> leggi_fattura(Span xml, bool contenuti) {
     const xmlNode* radice = xmlDocGetRootElement(doc.valore().get());
     const bool fattura = radice != nullptr && (si_chiama(radice, "FatturaElettronica") ||
                                                si_chiama(radice, "FatturaElettronicaSemplificata"));
-    if (!fattura)
-        return Errore{"Non è una fattura elettronica FatturaPA"};
+    if (!fattura) return Errore{"Non è una fattura elettronica FatturaPA"};
     DatiFattura dati;
     const xmlNode* testata = figlio(radice, "FatturaElettronicaHeader");
     leggi_parte(figlio(testata, "CedentePrestatore"), dati.cedente, dati.cedente_iva);

@@ -11,10 +11,10 @@ namespace zomirel {
 
 // One `Allegati` block; `contenuto` is the decoded `Attachment`.
 struct AllegatoFattura {
-    std::string nome;         // NomeAttachment
-    std::string formato;      // FormatoAttachment
-    std::string compressione; // AlgoritmoCompressione ("ZIP", "RAR" or empty)
-    std::string descrizione;  // DescrizioneAttachment
+    std::string nome;          // NomeAttachment
+    std::string formato;       // FormatoAttachment
+    std::string compressione;  // AlgoritmoCompressione ("ZIP", "RAR" or empty)
+    std::string descrizione;   // DescrizioneAttachment
     std::vector<std::uint8_t> contenuto;
 };
 
@@ -22,21 +22,21 @@ struct AllegatoFattura {
 // ("1234.50"); dates as ISO text ("2024-03-12"); empty where the body has
 // no such element.
 struct CorpoFattura {
-    std::string tipo;        // TipoDocumento: TD01...
+    std::string tipo;  // TipoDocumento: TD01...
     std::string numero;
     std::string data;
     std::string imponibile;  // sum of the summaries' ImponibileImporto
     std::string imposta;     // sum of the summaries' Imposta
     std::string totale;      // ImportoTotaleDocumento
     std::string divisa;
-    std::string scadenza;    // the first DataScadenzaPagamento
+    std::string scadenza;  // the first DataScadenzaPagamento
     std::vector<AllegatoFattura> allegati;
 };
 
 struct DatiFattura {
-    std::string cedente;              // supplier: Denominazione, or Nome Cognome
-    std::string cedente_iva;          // IdPaese + IdCodice, or CodiceFiscale
-    std::string cessionario;          // customer, the same way
+    std::string cedente;      // supplier: Denominazione, or Nome Cognome
+    std::string cedente_iva;  // IdPaese + IdCodice, or CodiceFiscale
+    std::string cessionario;  // customer, the same way
     std::string cessionario_iva;
     std::vector<CorpoFattura> corpi;  // at least one
 };

@@ -84,11 +84,15 @@ Descrittore& Descrittore::operator=(Descrittore&& altro) noexcept {
     return *this;
 }
 
-Descrittore::~Descrittore() { chiudi(); }
+Descrittore::~Descrittore() {
+    chiudi();
+}
 
 // ---- Sources
 
-Span Contenuto::dati() const { return mappa_ ? mappa_->dati() : Span(buffer_); }
+Span Contenuto::dati() const {
+    return mappa_ ? mappa_->dati() : Span(buffer_);
+}
 
 std::optional<Posizione> Contenuto::posizione_mappata(Span vista) const {
     if (!mappa_) return std::nullopt;
@@ -164,7 +168,9 @@ FileUscita::~FileUscita() {
     piattaforma::rimuovi(cartella_, temporaneo_);
 }
 
-std::filesystem::path FileUscita::destinazione() const { return cartella_.percorso / percorso_da_testo(nome_); }
+std::filesystem::path FileUscita::destinazione() const {
+    return cartella_.percorso / percorso_da_testo(nome_);
+}
 
 Fallimento FileUscita::chiudi() {
     if (const int codice = fd_.chiudi()) return errore_di_sistema(SCRITTURA, destinazione(), codice);
@@ -214,7 +220,8 @@ Esito<FileUscita> crea_file_libero(const Cartella& cartella, const std::string& 
         }
         const int codice = piattaforma::ultimo_codice();
         // Only a leftover of an earlier process with this same id.
-        if (causa_di(codice) != Causa::esiste_gia) return errore_di_sistema(SCRITTURA, cartella.percorso / percorso_da_testo(nome), codice);
+        if (causa_di(codice) != Causa::esiste_gia)
+            return errore_di_sistema(SCRITTURA, cartella.percorso / percorso_da_testo(nome), codice);
     }
 }
 

@@ -76,7 +76,6 @@ Errore file_cambiato(const std::filesystem::path& percorso);
 // "Lettura non riuscita: PATH: non è un file ordinario".
 Errore non_ordinario(const std::filesystem::path& percorso);
 
-
 // Owns one file descriptor (a handle on Windows) and closes it when destroyed.
 class Descrittore {
 public:
@@ -99,7 +98,7 @@ private:
 // A regular file opened for reading only, with its status at opening.
 struct Sorgente {
     Descrittore fd;
-    StatoFile info {};
+    StatoFile info{};
     std::filesystem::path percorso;
 
     // The size at opening.

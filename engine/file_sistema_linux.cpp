@@ -97,8 +97,7 @@ int copia_attributi_estesi(int da, int a) {
         valore.resize(static_cast<std::size_t>(dimensione));
         const ssize_t n = ::fgetxattr(da, nome, valore.data(), valore.size());
         if (n < 0) continue;
-        if (::fsetxattr(a, nome, valore.data(), static_cast<std::size_t>(n), 0) != 0 &&
-            !attributo_ignorabile(errno)) {
+        if (::fsetxattr(a, nome, valore.data(), static_cast<std::size_t>(n), 0) != 0 && !attributo_ignorabile(errno)) {
             return errno;
         }
     }
@@ -159,7 +158,9 @@ Esito<Cartella> apri_seguendo(const std::filesystem::path& percorso) {
 
 // Whether a leftover temporary file is held by a running batch: each
 // holds the lock on its own from creation to naming.
-bool tenuto_da_un_lotto(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) != 0; }
+bool tenuto_da_un_lotto(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+}
 
 // A regular file named `nome` in the folder `cartella_fd` that no running
 // batch holds: left by a killed one.
@@ -195,9 +196,13 @@ std::optional<Causa> causa_di(int codice) {
 
 namespace piattaforma {
 
-int ultimo_codice() { return errno; }
+int ultimo_codice() {
+    return errno;
+}
 
-unsigned long id_processo() { return static_cast<unsigned long>(::getpid()); }
+unsigned long id_processo() {
+    return static_cast<unsigned long>(::getpid());
+}
 
 int leggi_da_inizio(int fd, std::vector<std::uint8_t>& buffer, std::size_t lunghezza) {
     buffer.resize(lunghezza);
@@ -243,17 +248,23 @@ int rinomina_sostituendo(const Cartella& cartella, const std::string& da, const 
     return ::renameat(fd, da.c_str(), fd, a.c_str()) == 0 ? 0 : errno;
 }
 
-int svuota_su_disco(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int svuota_su_disco(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 // A folder's entries reach the disk with the folder's own fsync.
-void rendi_durevoli_i_nomi(const Cartella& cartella) { ::fsync(cartella.fd->get()); }
+void rendi_durevoli_i_nomi(const Cartella& cartella) {
+    ::fsync(cartella.fd->get());
+}
 
 void rimuovi_se_lasciato(const Cartella& cartella, const std::string& nome) {
     const int fd = cartella.fd->get();
     if (e_collegamento(fd, nome.c_str()) || lasciato(fd, nome.c_str())) ::unlinkat(fd, nome.c_str(), 0);
 }
 
-void rimuovi(const Cartella& cartella, const std::string& nome) { ::unlinkat(cartella.fd->get(), nome.c_str(), 0); }
+void rimuovi(const Cartella& cartella, const std::string& nome) {
+    ::unlinkat(cartella.fd->get(), nome.c_str(), 0);
+}
 
 int crea_cartella(const Cartella& cartella, const std::string& nome) {
     return ::mkdirat(cartella.fd->get(), nome.c_str(), 0777) == 0 ? 0 : errno;
@@ -280,7 +291,9 @@ Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso) {
     return sorgente;
 }
 
-Posizione Sorgente::dimensione() const { return info.st_size; }
+Posizione Sorgente::dimensione() const {
+    return info.st_size;
+}
 
 Fallimento verifica_invariata(const Sorgente& sorgente) {
     struct stat adesso;

@@ -11,7 +11,6 @@ namespace zomirel::fs {
 
 namespace {
 
-
 // Sources are shared for reading only: while the batch holds one, no
 // program can open it for writing, and one already writing it makes the
 // opening fail instead of the batch reading it half written.
@@ -256,9 +255,13 @@ std::optional<Causa> causa_di(int codice) {
 
 namespace piattaforma {
 
-int ultimo_codice() { return static_cast<int>(GetLastError()); }
+int ultimo_codice() {
+    return static_cast<int>(GetLastError());
+}
 
-unsigned long id_processo() { return GetCurrentProcessId(); }
+unsigned long id_processo() {
+    return GetCurrentProcessId();
+}
 
 int leggi_da_inizio(Maniglia fd, std::vector<std::uint8_t>& buffer, std::size_t lunghezza) {
     buffer.resize(lunghezza);
@@ -308,7 +311,9 @@ int rinomina_sostituendo(const Cartella& cartella, const std::string& da, const 
     return MoveFileExW(esteso(vecchio).c_str(), esteso(nuovo).c_str(), modo) ? 0 : static_cast<int>(GetLastError());
 }
 
-int svuota_su_disco(Maniglia fd) { return FlushFileBuffers(fd) ? 0 : static_cast<int>(GetLastError()); }
+int svuota_su_disco(Maniglia fd) {
+    return FlushFileBuffers(fd) ? 0 : static_cast<int>(GetLastError());
+}
 
 // Windows has no flush of a folder's entries: MOVEFILE_WRITE_THROUGH is
 // what it offers, and after a power cut a rename may still be undone,
@@ -372,7 +377,9 @@ Esito<Sorgente> apri_sorgente(const std::filesystem::path& percorso) {
     return sorgente;
 }
 
-Posizione Sorgente::dimensione() const { return info.dimensione; }
+Posizione Sorgente::dimensione() const {
+    return info.dimensione;
+}
 
 Fallimento verifica_invariata(const Sorgente& sorgente) {
     StatoFile adesso;

@@ -31,6 +31,8 @@ Integrita verdetto_complessivo(const std::vector<InfoFirma>& firme) {
     return {StatoIntegrita::INTEGRA, {}};
 }
 
-std::string titolo_firma_separata(const std::string& documento) { return "firma separata di " + documento; }
+std::string titolo_firma_separata(const std::string& documento) {
+    return "firma separata di " + documento;
+}
 
 }  // namespace zomirel

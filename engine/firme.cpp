@@ -137,8 +137,8 @@ std::optional<CertificatoLetto> decodifica_certificato(const ber::Elemento& voce
     if (tbs.inizia_con(ber::contesto(0, true)) && !tbs.leggi_elemento(versione)) return std::nullopt;
     if (!tbs.leggi(ber::INTEGER, seriale) || !tbs.leggi(ber::SEQUENCE, algoritmo) ||
         !tbs.leggi(ber::SEQUENCE, emittente) || !tbs.leggi(ber::SEQUENCE, validita) ||
-        !validita.leggi_elemento(inizio) || !validita.leggi_elemento(fine) ||
-        !tbs.leggi(ber::SEQUENCE, soggetto) || !tbs.leggi(ber::SEQUENCE, chiave)) {
+        !validita.leggi_elemento(inizio) || !validita.leggi_elemento(fine) || !tbs.leggi(ber::SEQUENCE, soggetto) ||
+        !tbs.leggi(ber::SEQUENCE, chiave)) {
         return std::nullopt;
     }
     const unsigned char* p = fine.intero.data();
@@ -288,7 +288,9 @@ InfoFirma firmatario_da_certificato(Span certificato, std::chrono::system_clock:
     }
 }
 
-InfoFirma firmatario_sconosciuto() { return {SCONOSCIUTO, std::nullopt, "?"}; }
+InfoFirma firmatario_sconosciuto() {
+    return {SCONOSCIUTO, std::nullopt, "?"};
+}
 
 std::string _cn(const X509_NAME* subject) {
     if (subject == nullptr) return SCONOSCIUTO;

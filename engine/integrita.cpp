@@ -45,11 +45,18 @@ const char* const NESSUN_FIRMATARIO = "nessun firmatario leggibile";
 const char* const TROPPE_FIRME = "troppe firme";
 const char* const MARCA_ILLEGGIBILE = "marca temporale illeggibile";
 const char* const MARCATI_DIVERSI = "impronta dei dati marcati diversa";
-const char* const ALTRO_CERTIFICATO = "attenzione: la busta contiene un altro certificato con lo stesso numero di serie";
+const char* const ALTRO_CERTIFICATO =
+    "attenzione: la busta contiene un altro certificato con lo stesso numero di serie";
 
-Integrita integra() { return {StatoIntegrita::INTEGRA, {}}; }
-Integrita alterata(const char* motivo) { return {StatoIntegrita::ALTERATA, motivo}; }
-Integrita non_verificabile(const char* motivo) { return {StatoIntegrita::NON_VERIFICABILE, motivo}; }
+Integrita integra() {
+    return {StatoIntegrita::INTEGRA, {}};
+}
+Integrita alterata(const char* motivo) {
+    return {StatoIntegrita::ALTERATA, motivo};
+}
+Integrita non_verificabile(const char* motivo) {
+    return {StatoIntegrita::NON_VERIFICABILE, motivo};
+}
 
 // The signature checks a level may still make, within those left to the
 // file (VERIFICHE_PER_LIVELLO, VERIFICHE_PER_FILE).
@@ -80,7 +87,8 @@ struct Firmati {
 
     const std::vector<std::uint8_t>& impronta(const EVP_MD* md) {
         const std::string nome = EVP_MD_get0_name(md);
-        const auto trovata = std::find_if(impronte.begin(), impronte.end(), [&](const auto& i) { return i.first == nome; });
+        const auto trovata =
+            std::find_if(impronte.begin(), impronte.end(), [&](const auto& i) { return i.first == nome; });
         if (trovata != impronte.end()) return trovata->second;
         impronte.emplace_back(nome, algoritmi::calcola(md, {contenuto}));
         return impronte.back().second;
@@ -99,10 +107,10 @@ struct Contesto {
 // unsignedAttrs [1] IMPLICIT OPTIONAL }.
 struct Firmatario {
     certificati::Identificativo id;
-    Elemento algoritmo_impronta;         // digestAlgorithm's OID
-    std::optional<Elemento> attributi;   // signedAttrs
-    Elemento algoritmo_firma;            // signatureAlgorithm's OID
-    Span parametri_firma;                // what follows that OID
+    Elemento algoritmo_impronta;        // digestAlgorithm's OID
+    std::optional<Elemento> attributi;  // signedAttrs
+    Elemento algoritmo_firma;           // signatureAlgorithm's OID
+    Span parametri_firma;               // what follows that OID
     Bytes firma;
     std::optional<Elemento> non_firmati;  // unsignedAttrs
 };
@@ -126,7 +134,8 @@ std::optional<Firmatario> leggi_firmatario(const Elemento& signer_info, const By
         return std::nullopt;
     }
     out.parametri_firma = algoritmo.dati();
-    if (campi.inizia_con(contesto(1, true)) && campi.leggi(contesto(1, true), non_firmati)) out.non_firmati = non_firmati;
+    if (campi.inizia_con(contesto(1, true)) && campi.leggi(contesto(1, true), non_firmati))
+        out.non_firmati = non_firmati;
     return out;
 }
 
@@ -173,7 +182,8 @@ Integrita esito_della_firma(algoritmi::Verdetto verdetto) {
 Integrita firma_sul_contenuto(const Firmatario& f, Firmati& firmati, EVP_PKEY* chiave, const algoritmi::Firma& firma,
                               const EVP_MD* md) {
     const EVP_MD* della_firma = algoritmi::impronta_della_firma(firma, md);
-    if (della_firma == nullptr) return esito_della_firma(algoritmi::verifica_eddsa(chiave, f.firma.vista, firmati.contenuto));
+    if (della_firma == nullptr)
+        return esito_della_firma(algoritmi::verifica_eddsa(chiave, f.firma.vista, firmati.contenuto));
     const std::vector<std::uint8_t>& impronta = firmati.impronta(della_firma);
     if (impronta.empty()) return non_verificabile(NON_SUPPORTATO);
     return esito_della_firma(algoritmi::verifica_impronta(chiave, firma, md, f.firma.vista, impronta));
@@ -205,7 +215,8 @@ Integrita controlla(const Firmatario& f, Firmati& firmati, const Certificato* ce
     if (!algoritmi::chiave_adatta(chiave.chiave.get(), firma->famiglia)) return alterata(FIRMA_DIVERSA);
     if (!f.attributi) return firma_sul_contenuto(f, firmati, chiave.chiave.get(), *firma, md.get());
     AttributiFirmati attributi;
-    if (!leggi_attributi(*f.attributi, !firmati.tipo_contenuto, attributi)) return non_verificabile(ATTRIBUTI_NON_VALIDI);
+    if (!leggi_attributi(*f.attributi, !firmati.tipo_contenuto, attributi))
+        return non_verificabile(ATTRIBUTI_NON_VALIDI);
     if (firmati.tipo_contenuto && !cms::stesso_oid(*attributi.tipo_contenuto, *firmati.tipo_contenuto)) {
         return alterata(TIPO_DIVERSO);
     }
@@ -301,7 +312,8 @@ InfoFirma verifica_firmatario(const Firmatario& f, Firmati& firmati, Contesto& c
     const Certificato* usato = candidati.empty() ? nullptr : candidati.front();
     Integrita esito = non_verificabile(TROPPE_FIRME);
     if (c.bilancio.prendi()) esito = controlla(f, firmati, usato);
-    for (std::size_t i = 1; esito.stato == StatoIntegrita::ALTERATA && i < candidati.size() && c.bilancio.prendi(); ++i) {
+    for (std::size_t i = 1; esito.stato == StatoIntegrita::ALTERATA && i < candidati.size() && c.bilancio.prendi();
+         ++i) {
         Integrita altro = controlla(f, firmati, candidati[i]);
         if (altro.stato != StatoIntegrita::INTEGRA) continue;
         esito = std::move(altro);
@@ -326,7 +338,8 @@ std::vector<InfoFirma> verifica_signed_data(const Bytes& busta, Span contenuto, 
         Elemento signer_info;
         while (!signer_infos.vuoto() && signer_infos.leggi_elemento(signer_info)) {
             const std::optional<Firmatario> f = leggi_firmatario(signer_info, busta);
-            out.push_back(f ? verifica_firmatario(*f, firmati, c) : record(nullptr, non_verificabile(FIRMA_ILLEGGIBILE), c));
+            out.push_back(f ? verifica_firmatario(*f, firmati, c)
+                            : record(nullptr, non_verificabile(FIRMA_ILLEGGIBILE), c));
         }
     }
     if (out.empty()) out.push_back(record(nullptr, non_verificabile(NESSUN_FIRMATARIO), c));

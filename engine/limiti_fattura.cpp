@@ -21,7 +21,7 @@ std::string maiuscolo(std::string_view s) {
 bool codifica_ascii(std::string_view nome) {
     const std::string n = maiuscolo(nome);
     constexpr std::array<std::string_view, 4> uguali{"UTF-8", "UTF8", "US-ASCII", "ASCII"};
-    constexpr std::array<std::string_view, 7> prefissi{"ISO-8859-", "ISO8859-", "ISO_8859-", "ISO-LATIN-",
+    constexpr std::array<std::string_view, 7> prefissi{"ISO-8859-", "ISO8859-",    "ISO_8859-", "ISO-LATIN-",
                                                        "LATIN",     "WINDOWS-125", "CP125"};
     return std::find(uguali.begin(), uguali.end(), n) != uguali.end() ||
            std::any_of(prefissi.begin(), prefissi.end(), [&n](std::string_view p) { return n.starts_with(p); });
@@ -78,12 +78,18 @@ public:
     std::size_t troppi_attributi() {
         for (i_ = xml_.find('<'); i_ < xml_.size(); i_ = xml_.find('<', i_)) {
             const std::size_t inizio = i_;
-            if (segue("<!--")) salta_oltre("-->");
-            else if (segue("<![CDATA[")) salta_oltre("]]>");
-            else if (segue("<?")) salta_oltre("?>");
-            else if (segue("<!DOCTYPE")) salta_doctype();
-            else if (segue("<!") || segue("</")) salta_tag();
-            else if (salta_tag() > MAX_ATTRIBUTI) return inizio;
+            if (segue("<!--"))
+                salta_oltre("-->");
+            else if (segue("<![CDATA["))
+                salta_oltre("]]>");
+            else if (segue("<?"))
+                salta_oltre("?>");
+            else if (segue("<!DOCTYPE"))
+                salta_doctype();
+            else if (segue("<!") || segue("</"))
+                salta_tag();
+            else if (salta_tag() > MAX_ATTRIBUTI)
+                return inizio;
         }
         return std::string_view::npos;
     }
@@ -139,10 +145,14 @@ private:
 
     void salta_sottoinsieme() {
         for (++i_; i_ < xml_.size() && xml_[i_] != ']';) {
-            if (segue("<!--")) salta_oltre("-->");
-            else if (segue("<?")) salta_oltre("?>");
-            else if (segue("<!")) salta_tag();
-            else ++i_;
+            if (segue("<!--"))
+                salta_oltre("-->");
+            else if (segue("<?"))
+                salta_oltre("?>");
+            else if (segue("<!"))
+                salta_tag();
+            else
+                ++i_;
         }
         if (i_ < xml_.size()) ++i_;
     }

@@ -55,6 +55,8 @@ Mappatura::~Mappatura() {
     registrato.preso.store(false);
 }
 
-bool Mappatura::troncata() const { return mappa::posti[posto_].troncata.load(); }
+bool Mappatura::troncata() const {
+    return mappa::posti[posto_].troncata.load();
+}
 
 }  // namespace zomirel::fs

@@ -67,6 +67,8 @@ void libera_vista(const std::uint8_t* inizio, std::size_t lunghezza, bool) {
     ::munmap(const_cast<std::uint8_t*>(inizio), lunghezza);
 }
 
-void segnala_troppi_aperti() { errno = EMFILE; }
+void segnala_troppi_aperti() {
+    errno = EMFILE;
+}
 
 }  // namespace zomirel::fs::mappa

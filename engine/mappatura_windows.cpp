@@ -62,6 +62,8 @@ void libera_vista(const std::uint8_t* inizio, std::size_t, bool sostituita) {
     }
 }
 
-void segnala_troppi_aperti() { SetLastError(ERROR_TOO_MANY_OPEN_FILES); }
+void segnala_troppi_aperti() {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+}
 
 }  // namespace zomirel::fs::mappa

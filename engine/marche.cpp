@@ -102,10 +102,9 @@ bool leggi_evidenza(const Bytes& tsd, Evidenza& out) {
 }
 
 bool cifre(Span testo, std::size_t da, std::size_t quante) {
-    return da + quante <= testo.size() &&
-           std::all_of(testo.begin() + static_cast<std::ptrdiff_t>(da),
-                       testo.begin() + static_cast<std::ptrdiff_t>(da + quante),
-                       [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+    return da + quante <= testo.size() && std::all_of(testo.begin() + static_cast<std::ptrdiff_t>(da),
+                                                      testo.begin() + static_cast<std::ptrdiff_t>(da + quante),
+                                                      [](std::uint8_t c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ namespace zomirel::marche {
 
 // A TimeStampToken: a SignedData whose eContent is a TSTInfo.
 struct Token {
-    Bytes busta;                // the token's ContentInfo
-    Bytes tst_info;             // the eContent octets, which its signers sign
-    ber::Elemento algoritmo;    // messageImprint's hashAlgorithm OID
-    Span impronta;              // messageImprint's hashedMessage
-    std::string data;           // genTime, "12/03/2024 10:15 UTC"; empty when it is no time
+    Bytes busta;              // the token's ContentInfo
+    Bytes tst_info;           // the eContent octets, which its signers sign
+    ber::Elemento algoritmo;  // messageImprint's hashAlgorithm OID
+    Span impronta;            // messageImprint's hashedMessage
+    std::string data;         // genTime, "12/03/2024 10:15 UTC"; empty when it is no time
 };
 
 // The token in `dati`: a TimeStampToken, or a TimeStampResp that carries

@@ -120,13 +120,13 @@ Riga tipo_di_riga(std::string_view riga, const std::vector<Confine>& confini) {
 // line opens the next header block. What it takes for a boundary or a
 // message is a superset of what the parser takes.
 struct Lettura {
-    std::size_t righe = 0;  // boundary lines and header block lines
+    std::size_t righe = 0;         // boundary lines and header block lines
     std::vector<Confine> confini;  // of every Content-Type read so far
-    bool digest = false;  // a multipart/digest, whose parts are messages by default
+    bool digest = false;           // a multipart/digest, whose parts are messages by default
     bool in_testata = true;
     // The header block being read.
     std::string_view intestazione;  // the current header with its continuation lines
-    bool messaggio = false;  // a Content-Type of message/*: the body opens with headers
+    bool messaggio = false;         // a Content-Type of message/*: the body opens with headers
     bool con_tipo = false;
     bool tipo_illeggibile = false;  // GMime reads it as application/octet-stream
 };
@@ -252,8 +252,7 @@ bool struttura_contenuta(Span raw, const LimitiStruttura& limiti) {
 
 // The stream gets an array that only points at the bytes, which it does
 // not own and, being only read, never resizes.
-MessaggioGMime::MessaggioGMime(Span raw)
-    : vista_{const_cast<guint8*>(raw.data()), static_cast<guint>(raw.size())} {
+MessaggioGMime::MessaggioGMime(Span raw) : vista_{const_cast<guint8*>(raw.data()), static_cast<guint>(raw.size())} {
     avvia_gmime();
     stream_.reset(g_mime_stream_mem_new());
     g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream_.get()), &vista_);
@@ -274,7 +273,8 @@ void aggiungi_marche(const std::deque<GMimePart*>& parti, const GMimePart* scelt
                      std::size_t posizione, BusteAttraversate& attraversate) {
     for (GMimePart* parte : parti) {
         const std::string media = tipo_media(GMIME_OBJECT(parte));
-        if (parte == scelta || media.find("timestamp") == std::string::npos || media.find("query") != std::string::npos) {
+        if (parte == scelta || media.find("timestamp") == std::string::npos ||
+            media.find("query") != std::string::npos) {
             continue;
         }
         std::vector<std::uint8_t> marca = corpo(parte);

@@ -26,11 +26,10 @@ bool esiste(const std::filesystem::path& percorso) {
 
 // The device names that Windows gives whatever extension follows them.
 constexpr std::string_view DISPOSITIVI[] = {
-    "con", "prn", "aux", "nul", "conin$", "conout$",
-    "com0", "com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8", "com9",
-    "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3",
-    "lpt0", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
-    "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",
+    "con",         "prn",         "aux",         "nul",  "conin$", "conout$",     "com0",        "com1",
+    "com2",        "com3",        "com4",        "com5", "com6",   "com7",        "com8",        "com9",
+    "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3", "lpt0", "lpt1",   "lpt2",        "lpt3",        "lpt4",
+    "lpt5",        "lpt6",        "lpt7",        "lpt8", "lpt9",   "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",
 };
 
 bool vietato_su_windows(char c) {
@@ -95,8 +94,7 @@ std::size_t lunghezza_estensione(const std::string& nome) {
 std::string _senza_p7m(const std::string& nome) {
     std::string risultato = nome;
     for (std::size_t n = lunghezza_estensione(risultato);
-         n > 0 && estensione_firmata(risultato.substr(risultato.size() - n));
-         n = lunghezza_estensione(risultato)) {
+         n > 0 && estensione_firmata(risultato.substr(risultato.size() - n)); n = lunghezza_estensione(risultato)) {
         risultato.resize(risultato.size() - n);
     }
     return risultato;

@@ -4,8 +4,12 @@
 
 namespace zomirel {
 
-std::string nome_di_sistema(const std::string& nome) { return nome; }
+std::string nome_di_sistema(const std::string& nome) {
+    return nome;
+}
 
-std::string chiave_nome(const std::string& nome) { return nome; }
+std::string chiave_nome(const std::string& nome) {
+    return nome;
+}
 
 }  // namespace zomirel

@@ -7,7 +7,9 @@
 
 namespace zomirel {
 
-std::string nome_di_sistema(const std::string& nome) { return nome_accettabile(nome); }
+std::string nome_di_sistema(const std::string& nome) {
+    return nome_accettabile(nome);
+}
 
 // Upper case, as the file system itself folds names, for every letter and
 // not only the ASCII ones.

@@ -16,7 +16,9 @@ using namespace mime;
 // to MASSIMO_ALLEGATI attachments of two or three lines each.
 constexpr LimitiStruttura LIMITI_POSTA{.righe = 2000, .confini = 32};
 
-std::string testo_o_vuoto(const char* testo) { return testo ? testo : ""; }
+std::string testo_o_vuoto(const char* testo) {
+    return testo ? testo : "";
+}
 
 std::string nome_di(GMimeObject* entita) {
     return GMIME_IS_PART(entita) ? testo_o_vuoto(g_mime_part_get_filename(GMIME_PART(entita))) : "";
@@ -99,7 +101,8 @@ std::vector<GMimeObject*> parti_della_busta(GMimeObject* radice) {
     }
     if (!contenuto || !GMIME_IS_MULTIPART(contenuto)) return parti;
     GMimeMultipart* multipart = GMIME_MULTIPART(contenuto);
-    for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) parti.push_back(g_mime_multipart_get_part(multipart, i));
+    for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+        parti.push_back(g_mime_multipart_get_part(multipart, i));
     return parti;
 }
 
@@ -122,7 +125,9 @@ GMimeMessage* originale_della_busta(const std::vector<GMimeObject*>& parti) {
     return trovato ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(trovato)) : nullptr;
 }
 
-std::string_view come_testo(Span dati) { return {reinterpret_cast<const char*>(dati.data()), dati.size()}; }
+std::string_view come_testo(Span dati) {
+    return {reinterpret_cast<const char*>(dati.data()), dati.size()};
+}
 
 // Where the line after position `da` begins; npos at the end.
 std::size_t riga_dopo(std::string_view testo, std::size_t da) {

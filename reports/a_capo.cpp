@@ -15,14 +15,13 @@ double larghezza_parola(std::string_view testo, const LarghezzeByte& larghezze) 
 
 }  // namespace
 
-std::vector<std::string_view> spezza_righe(std::string_view testo, double larghezza,
-                                           const LarghezzeByte& larghezze) {
+std::vector<std::string_view> spezza_righe(std::string_view testo, double larghezza, const LarghezzeByte& larghezze) {
     std::vector<std::string_view> righe;
     const std::size_t n = testo.size();
     std::size_t inizio = 0;
     for (;;) {
         double usata = 0;
-        bool testo_prima = false;             // a non-space on this line so far
+        bool testo_prima = false;                     // a non-space on this line so far
         std::size_t spazio = std::string_view::npos;  // last space that may end the line
         std::size_t i = inizio;
         while (i < n && testo[i] != '\n') {

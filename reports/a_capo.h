@@ -16,7 +16,6 @@ using LarghezzeByte = std::array<double, 256>;
 // characters. A line feed always breaks. Every line holds at least one
 // character, so a character wider than the line still gets one. Gives at
 // least one line, possibly empty.
-std::vector<std::string_view> spezza_righe(std::string_view testo, double larghezza,
-                                           const LarghezzeByte& larghezze);
+std::vector<std::string_view> spezza_righe(std::string_view testo, double larghezza, const LarghezzeByte& larghezze);
 
 }  // namespace zomirel::report

@@ -45,7 +45,9 @@ constexpr int OPZIONI_FATTURA = XML_PARSE_NONET;
 template <auto Libera>
 struct Liberatore {
     template <typename T>
-    void operator()(T* p) const { Libera(p); }
+    void operator()(T* p) const {
+        Libera(p);
+    }
 };
 using DocumentoXml = std::unique_ptr<xmlDoc, Liberatore<xmlFreeDoc>>;
 using ContestoParser = std::unique_ptr<xmlParserCtxt, Liberatore<xmlFreeParserCtxt>>;
@@ -82,8 +84,10 @@ std::string decodifica_percento(std::string_view s) {
 fs::path file_riferito(std::string_view rif) {
     if (rif.starts_with("file:")) {
         std::string_view resto = rif.substr(5);
-        if (resto.starts_with("//localhost/")) resto.remove_prefix(11);
-        else if (resto.starts_with("//")) resto.remove_prefix(2);
+        if (resto.starts_with("//localhost/"))
+            resto.remove_prefix(11);
+        else if (resto.starts_with("//"))
+            resto.remove_prefix(2);
         if (!resto.starts_with("/")) return {};
         return percorso_da_libxml(decodifica_percento(resto));
     }
@@ -110,8 +114,8 @@ xmlParserInputPtr carica_solo_foglio(const char* url, const char* id, xmlParserC
 
 // document() and the like may read the stylesheet itself and nothing else.
 int legge_solo_foglio(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* valore) {
-    if (ctxt == nullptr || ctxt->style == nullptr || ctxt->style->doc == nullptr ||
-        ctxt->style->doc->URL == nullptr || valore == nullptr)
+    if (ctxt == nullptr || ctxt->style == nullptr || ctxt->style->doc == nullptr || ctxt->style->doc->URL == nullptr ||
+        valore == nullptr)
         return 0;
     const auto* url = reinterpret_cast<const char*>(ctxt->style->doc->URL);
     return stesso_file(file_riferito(valore), file_riferito(url)) ? 1 : 0;
@@ -252,8 +256,8 @@ Esito<std::string> leggi_testo_fattura(const fs::path& xml_path) {
         dati.append(blocco.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return Errore{"Impossibile leggere il file " + testo_percorso(xml_path)};
     if (dati.size() > DIMENSIONE_MASSIMA_FATTURA)
-        return Errore{"Fattura troppo grande per l'anteprima (oltre " + std::to_string(DIMENSIONE_MASSIMA_FATTURA >> 20) +
-                      " MiB): " + testo_percorso(xml_path)};
+        return Errore{"Fattura troppo grande per l'anteprima (oltre " +
+                      std::to_string(DIMENSIONE_MASSIMA_FATTURA >> 20) + " MiB): " + testo_percorso(xml_path)};
     return dati;
 }
 
@@ -278,7 +282,8 @@ Esito<DocumentoXml> leggi_fattura(const fs::path& xml_path, Diagnostica& diagnos
 
 Esito<FoglioStile> leggi_foglio(const fs::path& foglio_stile, Diagnostica& diagnostica) {
     std::error_code ec;
-    if (!fs::is_regular_file(foglio_stile, ec)) return Errore{"Foglio di stile mancante: " + testo_percorso(foglio_stile)};
+    if (!fs::is_regular_file(foglio_stile, ec))
+        return Errore{"Foglio di stile mancante: " + testo_percorso(foglio_stile)};
     FoglioStile foglio(xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(testo_percorso(foglio_stile).c_str())));
     if (!foglio || foglio->errors != 0)
         return Errore{"Foglio di stile non leggibile (" + testo_percorso(foglio_stile) +
@@ -360,8 +365,8 @@ constexpr std::size_t MAX_COLLEGAMENTI = 1000;
 // each, sorted by name. Links are not followed; names that would break a
 // line are left out. Empty when there is no such folder.
 std::string allegati_estratti(const fs::path& xml_path) {
-    const fs::path cartella = xml_path.parent_path() /
-                              percorso_da_testo(nome_cartella_allegati(testo_percorso(xml_path.filename())));
+    const fs::path cartella =
+        xml_path.parent_path() / percorso_da_testo(nome_cartella_allegati(testo_percorso(xml_path.filename())));
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(cartella, ec))) return {};
     std::vector<std::string> nomi;

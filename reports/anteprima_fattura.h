@@ -27,8 +27,7 @@ std::string nome_anteprima(const std::filesystem::path& xml_path);
 // transformation may not write, create folders, use the network, or read any
 // file but the stylesheet itself. A failure carries the parser's or the
 // transformer's message.
-Esito<std::string> trasforma_fattura(const std::filesystem::path& xml_path,
-                                     const std::filesystem::path& foglio_stile);
+Esito<std::string> trasforma_fattura(const std::filesystem::path& xml_path, const std::filesystem::path& foglio_stile);
 
 // Writes `testo` to `destinazione` as UTF-8 with the platform's line end,
 // through a temporary file renamed over any earlier one.
@@ -43,10 +42,8 @@ Esito<std::filesystem::path> scrivi_anteprima(const std::filesystem::path& xml_p
 // Shows the invoice's preview in the browser and logs "Anteprima fattura:
 // {path}"; on any failure logs "Anteprima fattura fallita: {error}" and opens
 // the XML itself with its default application. Never throws.
-void _anteprima_fattura(const std::filesystem::path& xml_path,
-                        const std::filesystem::path& foglio_stile,
-                        const ServiziAnteprima& servizi,
-                        const std::filesystem::path& cartella_temp = {}) noexcept;
+void _anteprima_fattura(const std::filesystem::path& xml_path, const std::filesystem::path& foglio_stile,
+                        const ServiziAnteprima& servizi, const std::filesystem::path& cartella_temp = {}) noexcept;
 
 // Deletes the files "ZoMirel_*.html" in `cartella` (empty: the system's
 // temporary folder); names compare case-insensitively on Windows only. Files

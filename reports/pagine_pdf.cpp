@@ -7,9 +7,9 @@ namespace {
 
 constexpr double LARGHEZZA_PAGINA = 210;  // A4 portrait, mm
 constexpr double ALTEZZA_PAGINA = 297;
-constexpr double MARGINE = 10;            // left, top and right
-constexpr double MARGINE_BASSO = 15;      // no line reaches into it
-constexpr double MARGINE_CELLA = 1;       // text inset inside a cell
+constexpr double MARGINE = 10;        // left, top and right
+constexpr double MARGINE_BASSO = 15;  // no line reaches into it
+constexpr double MARGINE_CELLA = 1;   // text inset inside a cell
 constexpr double SPESSORE_LINEA = 0.2;
 constexpr double LARGHEZZA_CELLA = LARGHEZZA_PAGINA - 2 * MARGINE;
 constexpr double LARGHEZZA_TESTO = LARGHEZZA_CELLA - 2 * MARGINE_CELLA;
@@ -93,8 +93,7 @@ void PaginePdf::cella(std::string_view testo, double altezza) {
 void PaginePdf::cella_a_capo(std::string_view testo, double altezza) {
     // Font widths are per point of size; the line width is in points too.
     const double larghezza = punti(LARGHEZZA_TESTO) / punti_;
-    for (std::string_view parte : spezza_righe(testo, larghezza, font(carattere_).larghezze))
-        riga(parte, altezza);
+    for (std::string_view parte : spezza_righe(testo, larghezza, font(carattere_).larghezze)) riga(parte, altezza);
 }
 
 void PaginePdf::riga(std::string_view testo, double altezza) {

@@ -48,10 +48,21 @@ std::vector<std::string> riga_corpo(const std::string& file, const DatiFattura& 
 }  // namespace
 
 const std::vector<std::string>& intestazione_registro() {
-    static const std::vector<std::string> colonne{
-        "File",          "Tipo documento",   "Numero",          "Data",     "Cedente",
-        "Partita IVA cedente", "Cessionario", "Partita IVA cessionario", "Imponibile", "IVA",
-        "Totale",        "Divisa",           "Scadenza pagamento", "Allegati", "Note"};
+    static const std::vector<std::string> colonne{"File",
+                                                  "Tipo documento",
+                                                  "Numero",
+                                                  "Data",
+                                                  "Cedente",
+                                                  "Partita IVA cedente",
+                                                  "Cessionario",
+                                                  "Partita IVA cessionario",
+                                                  "Imponibile",
+                                                  "IVA",
+                                                  "Totale",
+                                                  "Divisa",
+                                                  "Scadenza pagamento",
+                                                  "Allegati",
+                                                  "Note"};
     return colonne;
 }
 

@@ -20,15 +20,22 @@ std::vector<std::string> riga(const RigaPec& messaggio) {
     const DatiCert dati = messaggio.dati.value_or(DatiCert{});
     const std::string ora = dati.zona.empty() || dati.ora.empty() ? dati.ora : dati.ora + " " + dati.zona;
     // riga_csv marks a text that a spreadsheet would take for a formula.
-    return {messaggio.rel, dati.tipo, dati.mittente, unisci(dati.destinatari, ", "),
-                                   dati.oggetto, dati.giorno, ora, dati.identificativo,
-                                   messaggio.firma_gestore ? testo_integrita(*messaggio.firma_gestore) : "",
-                                   messaggio.cartella, unisci(messaggio.note, "; ")};
+    return {messaggio.rel,
+            dati.tipo,
+            dati.mittente,
+            unisci(dati.destinatari, ", "),
+            dati.oggetto,
+            dati.giorno,
+            ora,
+            dati.identificativo,
+            messaggio.firma_gestore ? testo_integrita(*messaggio.firma_gestore) : "",
+            messaggio.cartella,
+            unisci(messaggio.note, "; ")};
 }
 
 std::vector<std::string> intestazione_registro_pec() {
-    return {"File",           "Tipo",  "Mittente", "Destinatari", "Oggetto", "Data", "Ora",
-            "Identificativo", "Firma del gestore", "Cartella", "Note"};
+    return {"File", "Tipo",           "Mittente",          "Destinatari", "Oggetto", "Data",
+            "Ora",  "Identificativo", "Firma del gestore", "Cartella",    "Note"};
 }
 
 std::vector<std::vector<std::string>> righe_registro_pec(const RisultatoEstrazione& risultato) {

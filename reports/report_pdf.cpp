@@ -59,7 +59,8 @@ void sezione_file(PaginePdf& pagine, const RisultatoEstrazione& risultato) {
         std::string testo = riga_file(riga);
         if (!riga.dettaglio.empty()) testo += "  -> " + servizi::forma_leggibile(riga.dettaglio);
         pagine.cella_a_capo(_lat1(testo), 4.5);
-        for (const std::string& marca : righe_marche_file(riga, std::string(11, ' '))) pagine.cella_a_capo(_lat1(marca), 4.5);
+        for (const std::string& marca : righe_marche_file(riga, std::string(11, ' ')))
+            pagine.cella_a_capo(_lat1(marca), 4.5);
     }
 }
 

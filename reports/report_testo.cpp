@@ -58,8 +58,7 @@ void sezione_firmatari(const RisultatoEstrazione& risultato, std::vector<std::st
     righe.push_back("");
 }
 
-std::vector<std::string> righe_report(const RisultatoEstrazione& risultato,
-                                      std::chrono::system_clock::time_point ora) {
+std::vector<std::string> righe_report(const RisultatoEstrazione& risultato, std::chrono::system_clock::time_point ora) {
     std::vector<std::string> righe{
         std::string(TITOLO),
         RIGA_DOPPIA,

@@ -12,9 +12,8 @@
 
 namespace zomirel::report {
 
-std::vector<GruppoFirmatario> gruppi_firmatari(
-    const RisultatoEstrazione& risultato,
-    const std::function<std::string(const InfoFirma&)>& intestazione) {
+std::vector<GruppoFirmatario> gruppi_firmatari(const RisultatoEstrazione& risultato,
+                                               const std::function<std::string(const InfoFirma&)>& intestazione) {
     // std::string orders by unsigned bytes, which for UTF-8 is code point order.
     std::map<std::string, std::set<DocumentoFirmato>> gruppi;
     for (const RigaRisultato& riga : risultato.righe) {
@@ -35,7 +34,8 @@ std::vector<GruppoFirmatario> gruppi_firmatari(
 
 std::vector<std::string> righe_marche_file(const RigaRisultato& riga, const std::string& rientro) {
     std::vector<std::string> righe;
-    for (const MarcaTemporale& marca : riga.marche) righe.push_back(rientro + servizi::forma_leggibile(riga_marca(marca)));
+    for (const MarcaTemporale& marca : riga.marche)
+        righe.push_back(rientro + servizi::forma_leggibile(riga_marca(marca)));
     return righe;
 }
 

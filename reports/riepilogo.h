@@ -34,9 +34,8 @@ struct GruppoFirmatario {
 // Headings, names and lines are in their readable form. Groups come in
 // ascending code point order of their heading (UTF-8 bytes compare in code
 // point order).
-std::vector<GruppoFirmatario> gruppi_firmatari(
-    const RisultatoEstrazione& risultato,
-    const std::function<std::string(const InfoFirma&)>& intestazione);
+std::vector<GruppoFirmatario> gruppi_firmatari(const RisultatoEstrazione& risultato,
+                                               const std::function<std::string(const InfoFirma&)>& intestazione);
 
 // The readable lines of a row's own time-stamps, each after `rientro`;
 // none when the signatures were not checked.

@@ -19,7 +19,8 @@ std::string riga_marca(const MarcaTemporale& marca) {
 
 std::string riga_firma(const InfoFirma& firma) {
     const Integrita& integrita = firma.integrita.value();
-    return "firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " + testo_integrita(integrita);
+    return "firma di " + firma.nome + ", busta " + std::to_string(integrita.livello) + ": " +
+           testo_integrita(integrita);
 }
 
 std::vector<std::string> righe_sotto_firma(const InfoFirma& firma, const std::string& rientro) {
@@ -28,7 +29,8 @@ std::vector<std::string> righe_sotto_firma(const InfoFirma& firma, const std::st
     if (!firma.integrita->avviso.empty()) righe.push_back(rientro + firma.integrita->avviso);
     for (const InfoFirma& controfirma : firma.controfirme) {
         if (!controfirma.integrita) continue;
-        righe.push_back(rientro + "controfirma di " + controfirma.nome + ": " + testo_integrita(*controfirma.integrita));
+        righe.push_back(rientro + "controfirma di " + controfirma.nome + ": " +
+                        testo_integrita(*controfirma.integrita));
         for (std::string& riga : righe_sotto_firma(controfirma, rientro + "  ")) righe.push_back(std::move(riga));
     }
     for (const MarcaTemporale& marca : firma.marche) righe.push_back(rientro + riga_marca(marca));

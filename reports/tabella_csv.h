@@ -24,9 +24,9 @@ std::string riga_csv(const std::vector<std::string>& campi);
 // name based on `nome` ("nome", "stem (1).csv", ...): it never replaces a
 // file. `cartella` is created when missing. A failure names the file and
 // the system's reason, and leaves nothing behind.
-Esito<std::filesystem::path> scrivi_tabella_csv(const std::filesystem::path& cartella,
-    std::string_view nome, const std::vector<std::string>& intestazione,
-    const std::vector<std::vector<std::string>>& righe);
+Esito<std::filesystem::path> scrivi_tabella_csv(const std::filesystem::path& cartella, std::string_view nome,
+                                                const std::vector<std::string>& intestazione,
+                                                const std::vector<std::vector<std::string>>& righe);
 
 // A decimal number as XML writes it ("-1234.50") with a decimal comma
 // ("-1234,50"), without thousands separators, which spreadsheets read as

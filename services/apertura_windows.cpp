@@ -18,15 +18,15 @@ void apri_con_la_shell(const std::filesystem::path& percorso) {
     // apartment on the calling thread, which can be the worker.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // Default verb, as a double-click in the file manager.
-    const auto esito = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, nullptr, percorso.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto esito =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, percorso.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     const DWORD codice = GetLastError();
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
     if (esito <= 32) {
-        _log("Apertura fallita (" + testo_percorso(percorso) + "): " +
-             std::system_category().message(static_cast<int>(codice)));
+        _log("Apertura fallita (" + testo_percorso(percorso) +
+             "): " + std::system_category().message(static_cast<int>(codice)));
     }
 }
 

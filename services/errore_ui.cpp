@@ -20,8 +20,8 @@ using servizi::Chiamate;
 
 std::string nome_leggibile(const char* nome) {
     int stato = 0;
-    const std::unique_ptr<char, decltype(&std::free)> chiaro(
-        abi::__cxa_demangle(nome, nullptr, nullptr, &stato), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> chiaro(abi::__cxa_demangle(nome, nullptr, nullptr, &stato),
+                                                             &std::free);
     if (stato == 0 && chiaro) {
         return chiaro.get();
     }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::string_view SOSTITUTO = "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
 
-bool e_controllo(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool e_controllo(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 std::string citato(char32_t c) {
     switch (c) {

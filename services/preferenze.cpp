@@ -116,9 +116,7 @@ void scrivi_valore(std::string& uscita, const Json& valore) {
             uscita += ']';
             return;
         }
-        case Json::value_t::string:
-            scrivi_testo(uscita, valore.get_ref<const std::string&>());
-            return;
+        case Json::value_t::string: scrivi_testo(uscita, valore.get_ref<const std::string&>()); return;
         case Json::value_t::null:
         case Json::value_t::boolean:
         case Json::value_t::number_integer:
@@ -129,9 +127,7 @@ void scrivi_valore(std::string& uscita, const Json& valore) {
             uscita += valore.dump();
             return;
         case Json::value_t::binary:
-        case Json::value_t::discarded:
-            scrivi_testo(uscita, valore.dump());
-            return;
+        case Json::value_t::discarded: scrivi_testo(uscita, valore.dump()); return;
     }
 }
 
@@ -160,7 +156,8 @@ std::optional<Json> valore_o_predefinito(const Preferenze& record, std::string_v
 }
 
 // The member when it is one of the texts `ammessi`, else the first of them.
-std::string testo_tra(const Preferenze& record, std::string_view chiave, std::initializer_list<std::string_view> ammessi) {
+std::string testo_tra(const Preferenze& record, std::string_view chiave,
+                      std::initializer_list<std::string_view> ammessi) {
     const std::optional<Json> valore = record.valore(chiave);
     if (valore && valore->is_string()) {
         for (const std::string_view ammesso : ammessi) {
@@ -185,8 +182,7 @@ bool prefs_esiste() noexcept {
            !errore;
 }
 
-Preferenze::Preferenze(Json oggetto)
-    : oggetto_(oggetto.is_object() ? std::move(oggetto) : preferenze_predefinite()) {}
+Preferenze::Preferenze(Json oggetto) : oggetto_(oggetto.is_object() ? std::move(oggetto) : preferenze_predefinite()) {}
 
 std::optional<Json> Preferenze::valore(std::string_view chiave) const noexcept {
     try {
@@ -216,9 +212,18 @@ Json Preferenze::oggetto() const {
 
 Json preferenze_predefinite() {
     return Json{
-        {"recenti", Json::array()}, {"accent", 0},         {"lang", "it"},          {"dark", false},
-        {"dark_set", false},        {"eula_accepted", false}, {"out_mode", "accanto"}, {"out_dir", ""},
-        {"suono", true},            {"notifica", true},     {"apri_auto", false},    {"estrai_subito", false},
+        {"recenti", Json::array()},
+        {"accent", 0},
+        {"lang", "it"},
+        {"dark", false},
+        {"dark_set", false},
+        {"eula_accepted", false},
+        {"out_mode", "accanto"},
+        {"out_dir", ""},
+        {"suono", true},
+        {"notifica", true},
+        {"apri_auto", false},
+        {"estrai_subito", false},
         {"copia_altri", true},
     };
 }

@@ -27,7 +27,8 @@ TEST(ArgomentiDellaRigaDiComando, UnPercorsoFuoriAsciiArrivaIntero) {
     const std::string stampato = prova::leggi(t / "uscita.txt");
     EXPECT_EQ(codice, 0) << prova::leggi(t / "errori.txt");
     EXPECT_EQ(prova::leggi(uscita / percorso_da_testo(documento)), "<fattura/>");
-    EXPECT_NE(stampato.find("ESTRATTO  " + documento + ".p7m  -> " + testo_percorso(uscita / percorso_da_testo(documento))),
+    EXPECT_NE(stampato.find("ESTRATTO  " + documento + ".p7m  -> " +
+                            testo_percorso(uscita / percorso_da_testo(documento))),
               std::string::npos)
         << stampato;
 }

@@ -104,7 +104,7 @@ TEST(RigaDiComando, JsonConTutteLeChiaviInOrdine) {
     EXPECT_EQ(e.codice, 1) << e.err;
     const ordered_json j = ordered_json::parse(e.out);
     EXPECT_EQ(chiavi(j), (std::vector<std::string>{"percorso_uscita", "cartella_origine", "righe", "estratti",
-                                                    "copiati", "saltati", "errori", "totale", "annullato"}));
+                                                   "copiati", "saltati", "errori", "totale", "annullato"}));
     EXPECT_EQ(j["percorso_uscita"], (t / "in/ZoMirel_Estratti").native());
     EXPECT_EQ(j["cartella_origine"], (t / "in").native());
     EXPECT_EQ(j["estratti"], 1);
@@ -116,7 +116,8 @@ TEST(RigaDiComando, JsonConTutteLeChiaviInOrdine) {
         EXPECT_EQ(chiavi(riga), (std::vector<std::string>{"stato", "rel", "dettaglio", "firme", "out_path"}));
         if (riga["stato"] == "ESTRATTO") {
             EXPECT_EQ(riga["out_path"], (t / "in/ZoMirel_Estratti/buono.pdf").native());
-            EXPECT_EQ(riga["firme"], ordered_json::parse(R"([{"nome":"Mario Rossi","valida":true,"scade":"31/12/2030"}])"));
+            EXPECT_EQ(riga["firme"],
+                      ordered_json::parse(R"([{"nome":"Mario Rossi","valida":true,"scade":"31/12/2030"}])"));
         } else {
             EXPECT_EQ(riga["stato"], "ERRORE");
             EXPECT_EQ(riga["dettaglio"], "Non è una busta CAdES valida");
@@ -155,9 +156,9 @@ TEST(RigaDiComando, PiuFileConCartellaDiUscitaScelta) {
 
 std::string da_base64(const std::string& testo) {
     std::string byte(testo.size() / 4 * 3, '\0');
-    const int lunghezza = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(byte.data()),
-                                          reinterpret_cast<const unsigned char*>(testo.data()),
-                                          static_cast<int>(testo.size()));
+    const int lunghezza =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(byte.data()),
+                        reinterpret_cast<const unsigned char*>(testo.data()), static_cast<int>(testo.size()));
     if (lunghezza < 0) return "";
     const std::size_t riempimento = testo.size() - testo.find_last_not_of('=') - 1;
     byte.resize(static_cast<std::size_t>(lunghezza) - riempimento);
@@ -188,7 +189,7 @@ TEST(RigaDiComando, NomiNonUtf8NelJson) {
             continue;
         }
         EXPECT_EQ(chiavi(riga), (std::vector<std::string>{"stato", "rel", "rel_base64", "dettaglio", "firme",
-                                                           "out_path", "out_path_base64"}));
+                                                          "out_path", "out_path_base64"}));
         EXPECT_EQ(riga["rel"], "caff\xEF\xBF\xBD.txt");
         EXPECT_EQ(da_base64(riga["rel_base64"]), "caff\xE8.txt");
         const std::string scritto = da_base64(riga["out_path_base64"]);
@@ -219,8 +220,7 @@ TEST(RigaDiComando, NomiInsolitiInFormaLeggibile) {
     }
     EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), 4 + 2 + 1) << e.out;
     for (const std::string& testo : {e.out, contenuto(uscita + "ZoMirel_report.txt")}) {
-        EXPECT_EQ(std::count_if(testo.begin(), testo.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }),
-                  0)
+        EXPECT_EQ(std::count_if(testo.begin(), testo.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0)
             << testo;
         EXPECT_EQ(testo.find("\xE8"), std::string::npos) << testo;
     }
@@ -258,8 +258,9 @@ TEST(RigaDiComando, AiutoInItaliano) {
     CartellaTemporanea t;
     const Esecuzione e = esegui(t, {"--help"});
     EXPECT_EQ(e.codice, 0);
-    EXPECT_TRUE(e.out.starts_with("Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf|csv]... [--verify]\n"
-                                 "                   [--pec] [--firme-separate] [--allegati] PERCORSO...\n"))
+    EXPECT_TRUE(e.out.starts_with(
+        "Uso: zomirel-estrai [--out CARTELLA] [--no-copy] [--json] [--report txt|pdf|csv]... [--verify]\n"
+        "                   [--pec] [--firme-separate] [--allegati] PERCORSO...\n"))
         << e.out;
     const Esecuzione versione = esegui(t, {"--version"});
     EXPECT_EQ(versione.codice, 0);
@@ -287,7 +288,8 @@ TEST(RigaDiComando, VerificaDelleFirme) {
                              "corrisponde al documento)\n"),
               std::string::npos)
         << testo.out;
-    EXPECT_NE(testo.out.find("\nVerifiche: integre 2, alterate 1, non verificabili 0\n"), std::string::npos) << testo.out;
+    EXPECT_NE(testo.out.find("\nVerifiche: integre 2, alterate 1, non verificabili 0\n"), std::string::npos)
+        << testo.out;
 
     const Esecuzione json =
         esegui(t, {"--verify", "--json", "--out", (t / "json").native(), (t / "in/rotto.pdf.p7m").native()});
@@ -311,7 +313,8 @@ TEST(RigaDiComando, VerificaDiMarcheEControfirme) {
     CartellaTemporanea t;
     const prova::Byte documento = prova::bytes("pdf da firmare");
     const prova::Byte busta = prova::firma_controfirmata(documento, true, false);
-    prova::scrivi(t / "in/atto.pdf.p7m.tsd", prova::time_stamped_data_marcato(busta, {prova::marca_temporale({busta})}));
+    prova::scrivi(t / "in/atto.pdf.p7m.tsd",
+                  prova::time_stamped_data_marcato(busta, {prova::marca_temporale({busta})}));
     const Esecuzione testo = esegui(t, {"--verify", (t / "in").native()});
     EXPECT_EQ(testo.codice, 0) << testo.err;
     EXPECT_NE(testo.out.find("atto.pdf\n"
@@ -371,7 +374,8 @@ TEST(RigaDiComando, AllegatiERegistroDelleFatture) {
     const Esecuzione testo = esegui(t, {"--allegati", (t / "in").native()});
     EXPECT_EQ(testo.codice, 0) << testo.err;
     EXPECT_NE(testo.out.find("  allegato: " + (uscita / "IT01_FPR01 - allegati/copia (1).pdf").native() + "\n"),
-              std::string::npos) << testo.out;
+              std::string::npos)
+        << testo.out;
     EXPECT_EQ(contenuto(uscita / "IT01_FPR01 - allegati/copia.pdf"), "%PDF-1.4");
     EXPECT_FALSE(sfs::exists(uscita / "ZoMirel_fatture.csv"));
     sfs::remove_all(uscita);
@@ -389,7 +393,8 @@ TEST(RigaDiComando, AllegatiERegistroDelleFatture) {
             EXPECT_TRUE(fattura["errore"].get<std::string>().starts_with("XML non valido")) << fattura.dump();
             continue;
         }
-        EXPECT_EQ(chiavi(fattura), (std::vector<std::string>{"cedente", "cessionario", "corpi", "allegati_scritti", "note"}));
+        EXPECT_EQ(chiavi(fattura),
+                  (std::vector<std::string>{"cedente", "cessionario", "corpi", "allegati_scritti", "note"}));
         EXPECT_EQ(fattura["cedente"], ordered_json::parse(R"({"nome":"Alfa S.r.l.","partita_iva":"IT01234567890"})"));
         ASSERT_EQ(fattura["corpi"].size(), 2u);
         EXPECT_EQ(fattura["corpi"][0]["imponibile"], "100.00");
@@ -433,8 +438,9 @@ TEST(RigaDiComando, UnaRichiestaDiStopScriveRiepilogoEReport) {
         EXPECT_EQ(e.codice, caso.codice) << e.err;
         EXPECT_NE(e.err.find("Interruzione: l'elaborazione si ferma dopo il file in corso.\n"), std::string::npos);
         std::smatch annullata;
-        ASSERT_TRUE(std::regex_search(e.out, annullata, std::regex("\nElaborazione annullata: ([0-9]+) file elaborati su "
-                                                                   "3000\n")))
+        ASSERT_TRUE(std::regex_search(e.out, annullata,
+                                      std::regex("\nElaborazione annullata: ([0-9]+) file elaborati su "
+                                                 "3000\n")))
             << e.out.substr(e.out.size() > 300 ? e.out.size() - 300 : 0);
         const int elaborati = std::stoi(annullata[1]);
         EXPECT_LT(elaborati, FILE_IN_INGRESSO);
@@ -458,9 +464,15 @@ TEST(RigaDiComando, UscitaStandardChiusaOPiena) {
     } casi[] = {
         {"pipe chiusa", true, {"--report", "pdf"}, 0, ""},
         {"pipe chiusa, json", true, {"--json", "--report", "pdf"}, 0, "Report: "},
-        {"disco pieno", false, {"--report", "pdf"}, 2,
+        {"disco pieno",
+         false,
+         {"--report", "pdf"},
+         2,
          "zomirel-estrai: impossibile scrivere sull'uscita standard: spazio esaurito sul disco\n"},
-        {"disco pieno, aiuto", false, {"--help"}, 2,
+        {"disco pieno, aiuto",
+         false,
+         {"--help"},
+         2,
          "zomirel-estrai: impossibile scrivere sull'uscita standard: spazio esaurito sul disco\n"},
     };
     for (const auto& caso : casi) {
@@ -504,8 +516,8 @@ TEST(AnteprimaDaRigaDiComando, UnUscitaCheELaFatturaStessaERifiutata) {
     sfs::create_directories(t / "altra");
     sfs::create_symlink(t / "f/fattura.xml", t / "collegamento.xml");
     sfs::create_hard_link(t / "f/fattura.xml", t / "fisico.xml");
-    for (const sfs::path& uscita : {t / "f/fattura.xml", t / "altra/../f/./fattura.xml", t / "collegamento.xml",
-                                     t / "fisico.xml"}) {
+    for (const sfs::path& uscita :
+         {t / "f/fattura.xml", t / "altra/../f/./fattura.xml", t / "collegamento.xml", t / "fisico.xml"}) {
         SCOPED_TRACE(uscita);
         const Esecuzione e =
             attendi(t, avvia(t, {(t / "f/fattura.xml").native(), uscita.native()}, -1, ZOMIREL_ANTEPRIMA));

@@ -25,7 +25,9 @@ void resta_com_e(const Bytes& input) {
     EXPECT_EQ(out.memoria, input.memoria);
 }
 
-Byte busta() { return prova::firma(prova::bytes("Il documento firmato.")); }
+Byte busta() {
+    return prova::firma(prova::bytes("Il documento firmato."));
+}
 
 TEST(Base64, OgniFormaDiTestoDaLaStessaBusta) {
     const Byte der = busta();
@@ -40,8 +42,8 @@ TEST(Base64, OgniFormaDiTestoDaLaStessaBusta) {
         {"righe_solo_cr", prova::base64_a_righe(der, 64, "\r")},
         {"pem", prova::pem(der)},
         {"pem_pkcs7_tra_spazi", "\r\n\t " + prova::pem(der, "PKCS7") + "\n\n  \r\n"},
-        {"armatura_rientrata", "  -----BEGIN CMS-----\r\n" + prova::base64_a_righe(der, 64, "\r\n") +
-                                   "\t-----END CMS-----\r\n"},
+        {"armatura_rientrata",
+         "  -----BEGIN CMS-----\r\n" + prova::base64_a_righe(der, 64, "\r\n") + "\t-----END CMS-----\r\n"},
         {"a_capo_vt", prova::base64_a_righe(der, 16, "\v")},
         {"a_capo_ff", prova::base64_a_righe(der, 20, "\f")},
         {"separatori_ascii", una_riga.substr(0, 8) + "\x1c" + una_riga.substr(8, 8) + "\x1d" + una_riga.substr(16, 8) +
@@ -108,10 +110,8 @@ TEST(Base64, GruppiCompletiEPad) {
         std::string atteso;
     } casi[] = {
         {"QUJD", "ABC"},  // four plain letters: three bytes, garbage or not
-        {"QUI=", "AB"},
-        {"QQ==", "A"},
-        {"QUJD QQ==", "ABCA"},
-        {"QQ=\r\n=", "A"},  // the pad may be split by a line break
+        {"QUI=", "AB"},           {"QQ==", "A"},
+        {"QUJD QQ==", "ABCA"},    {"QQ=\r\n=", "A"},  // the pad may be split by a line break
         {"+/+/", "\xfb\xff\xbf"},
     };
     for (const Caso& c : casi) {
@@ -122,18 +122,18 @@ TEST(Base64, GruppiCompletiEPad) {
 
 TEST(Base64, TestoNonBase64RestaComE) {
     const char* const casi[] = {
-        "QUJDRA",             // incomplete group
-        "QUJ",                //
-        "QU=D",               // pad inside the last group
-        "QQ==QUJD",           // pad inside the text
-        "Q===",               // three pads
-        "QUJD!",              // a character outside the alphabet
-        "QUJD\x1fQUJD",       // 0x1F inside is no whitespace to drop
-        "QUJD-----",          // dashes that do not begin a line
-        "",                   //
-        " \r\n\t\v ",         // nothing left after trimming
-        "-----BEGIN CMS-----\n-----END CMS-----\n",  // armour only
-        "QUJD\xc3\xa8",       // a byte from 0x80 up
+        "QUJDRA",                                     // incomplete group
+        "QUJ",                                        //
+        "QU=D",                                       // pad inside the last group
+        "QQ==QUJD",                                   // pad inside the text
+        "Q===",                                       // three pads
+        "QUJD!",                                      // a character outside the alphabet
+        "QUJD\x1fQUJD",                               // 0x1F inside is no whitespace to drop
+        "QUJD-----",                                  // dashes that do not begin a line
+        "",                                           //
+        " \r\n\t\v ",                                 // nothing left after trimming
+        "-----BEGIN CMS-----\n-----END CMS-----\n",   // armour only
+        "QUJD\xc3\xa8",                               // a byte from 0x80 up
         "-----BEGIN \xe8-----\nQUJD\n-----END-----",  // even inside an armour line
         "%PDF-1.7",
     };

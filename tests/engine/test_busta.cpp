@@ -14,7 +14,9 @@ using prova::Byte;
 const char* const OID_DATA = "1.2.840.113549.1.7.1";
 const char* const OID_ENVELOPED = "1.2.840.113549.1.7.3";
 
-std::string testo(const Bytes& b) { return std::string(b.vista.begin(), b.vista.end()); }
+std::string testo(const Bytes& b) {
+    return std::string(b.vista.begin(), b.vista.end());
+}
 
 // The document, or the error's message prefixed with "!".
 std::string esito(const Byte& input) {
@@ -22,7 +24,9 @@ std::string esito(const Byte& input) {
     return e.ok() ? testo(e.valore()) : "!" + e.errore();
 }
 
-Byte signed_data_di(const Byte& documento) { return prova::signed_data(prova::ottetti(documento)); }
+Byte signed_data_di(const Byte& documento) {
+    return prova::signed_data(prova::ottetti(documento));
+}
 
 struct Caso {
     const char* nome;
@@ -32,7 +36,9 @@ struct Caso {
 
 class BustaTest : public testing::TestWithParam<Caso> {};
 
-TEST_P(BustaTest, EstraeODiceCosaNonVa) { EXPECT_EQ(esito(GetParam().input), GetParam().atteso); }
+TEST_P(BustaTest, EstraeODiceCosaNonVa) {
+    EXPECT_EQ(esito(GetParam().input), GetParam().atteso);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Strutture, BustaTest,
@@ -47,14 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"contenuto_vuoto", prova::signed_data(prova::ottetti({})), "!Contenuto vuoto o non valido"},
         Caso{"segmenti_vuoti", prova::signed_data(prova::ottetti_a_segmenti({{}, {}}, false)),
              "!Contenuto vuoto o non valido"},
-        Caso{"segmento_estraneo",
-             prova::signed_data(prova::tlv(0x24, prova::intero(5))), "!Contenuto non leggibile in questo file"},
-        Caso{"econtent_non_stringa", prova::signed_data(prova::intero(5)),
+        Caso{"segmento_estraneo", prova::signed_data(prova::tlv(0x24, prova::intero(5))),
              "!Contenuto non leggibile in questo file"},
+        Caso{"econtent_non_stringa", prova::signed_data(prova::intero(5)), "!Contenuto non leggibile in questo file"},
         Caso{"enveloped", prova::content_info(OID_ENVELOPED, prova::seq({prova::intero(0)})),
              "!Non è una busta CAdES valida"},
-        Caso{"data", prova::content_info(OID_DATA, prova::ottetti(prova::bytes("x"))),
-             "!Non è una busta CAdES valida"},
+        Caso{"data", prova::content_info(OID_DATA, prova::ottetti(prova::bytes("x"))), "!Non è una busta CAdES valida"},
         Caso{"interna_detached", signed_data_di(prova::signed_data(std::nullopt)),
              testo(Bytes::di(prova::signed_data(std::nullopt)))},
         Caso{"interna_base64_resta_testo", signed_data_di(prova::bytes(prova::pem(signed_data_di(prova::bytes("x"))))),
@@ -64,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"marca_con_uri", prova::time_stamped_data(std::nullopt, "http://esempio.it/doc"),
              "!Marca temporale senza documento incorporato"},
         Caso{"marca_vuota", prova::time_stamped_data(Byte{}), "!Marca temporale senza documento incorporato"},
-        Caso{"marca_illeggibile",
-             prova::content_info("1.2.840.113549.1.9.16.1.31", prova::seq({prova::bytes("")})),
+        Caso{"marca_illeggibile", prova::content_info("1.2.840.113549.1.9.16.1.31", prova::seq({prova::bytes("")})),
              "!Marca temporale non leggibile"}),
     [](const testing::TestParamInfo<Caso>& info) { return std::string(info.param.nome); });
 
@@ -108,8 +111,8 @@ TEST(Busta, LeFormeDiTestoDannoLoStessoDocumento) {
     const Byte streaming = prova::firma(documento, {.streaming = true});
     for (const Byte& input : {der, streaming, prova::bytes(prova::base64_a_righe(der, 0, "")),
                               prova::bytes(prova::base64_a_righe(der, 64, "\r\n")),
-                              prova::bytes(prova::base64_a_righe(streaming, 76, "\n")),
-                              prova::bytes(prova::pem(der)), prova::bytes(prova::pem(der, "PKCS7")),
+                              prova::bytes(prova::base64_a_righe(streaming, 76, "\n")), prova::bytes(prova::pem(der)),
+                              prova::bytes(prova::pem(der, "PKCS7")),
                               prova::bytes(prova::pem(prova::bytes(prova::base64_a_righe(der, 64, "\r\n"))))}) {
         EXPECT_EQ(esito(input), "Il documento firmato.");
     }

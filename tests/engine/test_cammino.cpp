@@ -23,14 +23,16 @@ std::vector<std::string> relativi(const std::vector<sfs::path>& elenco, const sf
     return rel;
 }
 
-bool niente(const sfs::path&) { return false; }
+bool niente(const sfs::path&) {
+    return false;
+}
 
 // Depth-first with a folder's own files first: every folder's subtree is one
 // unbroken run of the list, and its own files open that run.
 TEST(Cammino, FileDellaCartellaPrimaPoiOgniSottoalberoIntero) {
     CartellaTemporanea t;
-    for (const char* rel : {"r1", "r2", "r3", "a/a1", "a/a2", "a/x/ax1", "a/y/ay1", "a/y/z/ayz1", "b/b1",
-                            "c/d/e/cde1", "c/c1"}) {
+    for (const char* rel :
+         {"r1", "r2", "r3", "a/a1", "a/a2", "a/x/ax1", "a/y/ay1", "a/y/z/ayz1", "b/b1", "c/d/e/cde1", "c/c1"}) {
         prova::scrivi(t / rel, "x");
     }
     const std::vector<std::string> elenco = relativi(elenca_albero(t.percorso(), niente), t.percorso());
@@ -126,14 +128,8 @@ TEST(Cammino, PercorsoAssolutoSoloLessicale) {
         std::string dato;
         std::string atteso;
     } casi[] = {
-        {"/a/b/", "/a/b"},
-        {"/a/b/.", "/a/b"},
-        {"/a/./b/../c", "/a/c"},
-        {"/a//b", "/a/b"},
-        {"/", "/"},
-        {"/..", "/"},
-        {base + "/link/..", base},
-        {base + "/link/x/", base + "/link/x"},
+        {"/a/b/", "/a/b"}, {"/a/b/.", "/a/b"}, {"/a/./b/../c", "/a/c"},   {"/a//b", "/a/b"},
+        {"/", "/"},        {"/..", "/"},       {base + "/link/..", base}, {base + "/link/x/", base + "/link/x"},
     };
     for (const auto& c : casi) EXPECT_EQ(testo_percorso(percorso_assoluto(c.dato)), c.atteso) << c.dato;
 

@@ -69,7 +69,7 @@ TEST(CostruttoriFixture, FirmaInStreamingEBer) {
     const Byte ber_busta = firma(documento, in_streaming);
     EXPECT_EQ(der_busta[1] & 0x80, 0x80);  // long definite form
     EXPECT_NE(der_busta[1], 0x80);
-    EXPECT_EQ(ber_busta[1], 0x80);         // indefinite
+    EXPECT_EQ(ber_busta[1], 0x80);  // indefinite
     // OpenSSL reads both and finds the same document.
     for (const Byte* b : {&der_busta, &ber_busta}) {
         const unsigned char* p = b->data();
@@ -77,7 +77,8 @@ TEST(CostruttoriFixture, FirmaInStreamingEBer) {
         ASSERT_NE(cms, nullptr);
         ASN1_OCTET_STRING** contenuto = CMS_get0_content(cms);
         ASSERT_TRUE(contenuto != nullptr && *contenuto != nullptr);
-        EXPECT_EQ(Byte(ASN1_STRING_get0_data(*contenuto), ASN1_STRING_get0_data(*contenuto) + ASN1_STRING_length(*contenuto)),
+        EXPECT_EQ(Byte(ASN1_STRING_get0_data(*contenuto),
+                       ASN1_STRING_get0_data(*contenuto) + ASN1_STRING_length(*contenuto)),
                   documento);
         CMS_ContentInfo_free(cms);
     }

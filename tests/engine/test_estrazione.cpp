@@ -31,7 +31,9 @@ using prova::CartellaTemporanea;
 
 const InfoFirma FIRMA_PREDEFINITA{"Mario Rossi", true, "31/12/2030"};
 
-Byte firmato(const std::string& documento) { return prova::firma(prova::bytes(documento)); }
+Byte firmato(const std::string& documento) {
+    return prova::firma(prova::bytes(documento));
+}
 
 void scrivi_firmato(const sfs::path& percorso, const std::string& documento) {
     prova::scrivi(percorso, firmato(documento));
@@ -136,10 +138,8 @@ TEST(Estrazione, NomiDeiFileScritti) {
         Stato stato;
         const char* scritto;
     } casi[] = {
-        {"x.P7M", Stato::ESTRATTO, "x"},
-        {"x.p7m.bak", Stato::COPIATO, "x.p7m.bak"},
-        {".p7m", Stato::ESTRATTO, ".p7m"},
-        {"doppia.pdf.p7m.P7M", Stato::ESTRATTO, "doppia.pdf"},
+        {"x.P7M", Stato::ESTRATTO, "x"},     {"x.p7m.bak", Stato::COPIATO, "x.p7m.bak"},
+        {".p7m", Stato::ESTRATTO, ".p7m"},   {"doppia.pdf.p7m.P7M", Stato::ESTRATTO, "doppia.pdf"},
         {"a.tsd.m7m", Stato::ESTRATTO, "a"},
     };
     CartellaTemporanea t;
@@ -385,7 +385,7 @@ TEST(Estrazione, CollegamentoAlPostoDiUnaCartellaDiUscita) {
         const char* caso;
         const char* collegamento;  // under the source folder "in"
         bool pendente;
-        const char* out_dir;       // under the temporary folder; empty for the derived root
+        const char* out_dir;  // under the temporary folder; empty for the derived root
     } casi[] = {
         {"radice derivata", "ZoMirel_Estratti", false, ""},
         {"radice derivata pendente", "ZoMirel_Estratti", true, ""},
@@ -495,8 +495,8 @@ TEST(Estrazione, NomiFuoriAsciiRiservatiELunghi) {
         std::string documento;  // as the envelope names it
         bool conteso = false;   // another case's document has the same name here
     } casi[] = {
-        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m", "cart\u00e8", "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml",
-         true},
+        {"cart\u00e8/\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml.p7m", "cart\u00e8",
+         "\u03a9\u03bc\u03ad\u03b3\u03b1 \u6587.xml", true},
         {"CON.p7m", "", "CON"},
         {"aux.pdf.p7m", "", "aux.pdf"},
         {"nome..p7m", "", "nome."},

@@ -26,7 +26,9 @@ using prova::CorpoProva;
 using prova::TipoVoceZip;
 using prova::VoceZip;
 
-Span vista(const std::string& testo) { return Span(reinterpret_cast<const std::uint8_t*>(testo.data()), testo.size()); }
+Span vista(const std::string& testo) {
+    return Span(reinterpret_cast<const std::uint8_t*>(testo.data()), testo.size());
+}
 
 TEST(LetturaFattura, PartiCorpiImportiEAllegati) {
     CorpoProva primo;

@@ -49,7 +49,9 @@ Certificato con(std::string cn, std::string seriale_hex, std::string scadenza = 
     return certificato(o);
 }
 
-Byte documento() { return bytes("%PDF-1.7 contratto"); }
+Byte documento() {
+    return bytes("%PDF-1.7 contratto");
+}
 
 TEST(Firme, BustaFirmataDaUnoInOgniCodifica) {
     const Byte der_busta = firma(documento(), [] {
@@ -97,14 +99,14 @@ TEST(Firme, ScadenzaEVerdetto) {
         {"20300615120000Z", fine_giugno + 999ms, "valida | 15/06/2030"},
         {"20300615120000Z", fine_giugno + 1s, "scaduta | 15/06/2030"},
         {"20300615120000Z", fine_giugno - 1s, "valida | 15/06/2030"},
-        {"300615120000Z", fine_giugno + 1s, "scaduta | 15/06/2030"},  // UTCTime
-        {"491231235959Z", ADESSO, "valida | 31/12/2049"},             // UTCTime years 00-49 are 20xx
-        {"500101000000Z", ADESSO, "scaduta | 01/01/1950"},            // and 50-99 are 19xx
-        {"20300615120000", fine_giugno + 1s, "scaduta | 15/06/2030"}, // no zone: UTC
-        {"20301231233000-0130", ADESSO, "valida | 01/01/2031"},       // an offset moves the UTC date
-        {"20301341000000Z", ADESSO, "- | 20301341000000Z"},           // no calendar date: the text
+        {"300615120000Z", fine_giugno + 1s, "scaduta | 15/06/2030"},   // UTCTime
+        {"491231235959Z", ADESSO, "valida | 31/12/2049"},              // UTCTime years 00-49 are 20xx
+        {"500101000000Z", ADESSO, "scaduta | 01/01/1950"},             // and 50-99 are 19xx
+        {"20300615120000", fine_giugno + 1s, "scaduta | 15/06/2030"},  // no zone: UTC
+        {"20301231233000-0130", ADESSO, "valida | 01/01/2031"},        // an offset moves the UTC date
+        {"20301341000000Z", ADESSO, "- | 20301341000000Z"},            // no calendar date: the text
         {"2030\x01", ADESSO, "- | 2030?"},                             // printable characters only
-        {"", ADESSO, "- | ?"},                                        // no text at all: unknown
+        {"", ADESSO, "- | ?"},                                         // no text at all: unknown
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.scadenza);
@@ -172,7 +174,7 @@ TEST(Firme, MappaDeiCertificatiPerNumeroDiSerie) {
     const Byte primo = der(con("Primo", "07"));
     const Byte secondo = der(certificato(di_altra_ca));
     const Byte terzo = der(con("Terzo", "08"));
-    const Byte attributo = tlv(0xA1, seq({intero(1)}));  // v1AttrCert [1]
+    const Byte attributo = tlv(0xA1, seq({intero(1)}));                          // v1AttrCert [1]
     const Byte sconosciuto = tlv(0xA3, seq({oid("1.2.3.4"), ottetti({0x01})}));  // other [3]
 
     const struct {
@@ -194,7 +196,9 @@ TEST(Firme, MappaDeiCertificatiPerNumeroDiSerie) {
          signer_info_seriale({0x08}), "Terzo | valida | 31/12/2030"},
         {"voce che non è un certificato saltata", unisci({seq({intero(1)}), terzo}), signer_info_seriale({0x08}),
          "Terzo | valida | 31/12/2030"},
-        {"nessun campo certificates", {}, unisci({signer_info_seriale({0x07}), signer_info_seriale({0x08})}),
+        {"nessun campo certificates",
+         {},
+         unisci({signer_info_seriale({0x07}), signer_info_seriale({0x08})}),
          "Sconosciuto | - | ?\nSconosciuto | - | ?"},
         {"sid keyid", unisci({primo}), signer_info_keyid({0x01, 0x02}), "Sconosciuto | - | ?"},
         {"sid illeggibile", unisci({primo}), unisci({seq({intero(1)}), signer_info_seriale({0x07})}),
@@ -242,9 +246,9 @@ TEST(Firme, CertificatoDanneggiatoEscluso) {
 
 TEST(Firme, NessunFirmatarioFuoriDaSignedData) {
     const Byte firmato = firma(documento());
-    const Byte mime = bytes(
-        "MIME-Version: 1.0\r\nContent-Type: application/pkcs7-mime\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-        base64_a_righe(firmato, 64, "\r\n"));
+    const Byte mime =
+        bytes("MIME-Version: 1.0\r\nContent-Type: application/pkcs7-mime\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+              base64_a_righe(firmato, 64, "\r\n"));
     Byte troncata(firmato.begin(), firmato.begin() + static_cast<long>(firmato.size() / 2));
     Byte annidata_a_fondo;
     for (int i = 0; i < 200; ++i) annidata_a_fondo.insert(annidata_a_fondo.end(), {0x30, 0x80});
@@ -311,7 +315,9 @@ TEST(NomeFirmatario, ValoriEsotici) {
         const char* atteso;
     } casi[] = {
         {"primo commonName non vuoto",
-         {organizzazione, cn_vuoto, {NID_commonName, V_ASN1_UTF8STRING, bytes("Anna")},
+         {organizzazione,
+          cn_vuoto,
+          {NID_commonName, V_ASN1_UTF8STRING, bytes("Anna")},
           {NID_commonName, V_ASN1_UTF8STRING, bytes("Bea")}},
          "Anna"},
         {"solo commonName vuoti", {organizzazione, cn_vuoto}, "O=Studio, CN="},
@@ -319,7 +325,8 @@ TEST(NomeFirmatario, ValoriEsotici) {
         {"BMPString", {{NID_commonName, V_ASN1_BMPSTRING, {0x00, 'L', 0x00, 0xF2}}}, "Lò"},
         {"UTF8String non valida", {{NID_commonName, V_ASN1_UTF8STRING, {'L', 0xC3}}}, "Sconosciuto"},
         {"valore non convertibile senza commonName",
-         {organizzazione, {NID_localityName, V_ASN1_UTF8STRING, {0xFF}}}, "Sconosciuto"},
+         {organizzazione, {NID_localityName, V_ASN1_UTF8STRING, {0xFF}}},
+         "Sconosciuto"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -33,7 +33,9 @@ std::string esito(const Integrita& i) {
            (i.avviso.empty() ? "" : " [" + i.avviso + "]");
 }
 
-void aggiungi(std::string& out, const std::string& voce) { out += (out.empty() ? "" : "; ") + voce; }
+void aggiungi(std::string& out, const std::string& voce) {
+    out += (out.empty() ? "" : "; ") + voce;
+}
 
 // "livello stato[: motivo]" for a signer, then "controfirma …" and
 // "marca …" for what hangs under it.
@@ -56,7 +58,9 @@ std::string esiti(const Byte& file) {
     return out;
 }
 
-Byte documento() { return bytes("%PDF-1.7 contratto firmato"); }
+Byte documento() {
+    return bytes("%PDF-1.7 contratto firmato");
+}
 
 std::size_t posizione(const Byte& in, const Byte& cercato, bool ultima = false) {
     const auto trovato = ultima ? std::find_end(in.begin(), in.end(), cercato.begin(), cercato.end())
@@ -71,7 +75,9 @@ Byte altera(Byte busta, std::size_t dove) {
     return busta;
 }
 
-Byte altera_documento(const Byte& busta) { return altera(busta, posizione(busta, documento()) + 3); }
+Byte altera_documento(const Byte& busta) {
+    return altera(busta, posizione(busta, documento()) + 3);
+}
 
 // The last digit of the signingTime of the last signer in the bytes (the
 // outer one of a nested envelope): still a valid time, no longer the signed one.
@@ -174,7 +180,8 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
          "marca non verificabile: marca temporale illeggibile; 1 integra"},
         {"busta annidata", firma(interna), "1 integra; 2 integra"},
 
-        {"un byte del documento", altera_documento(semplice), "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
+        {"un byte del documento", altera_documento(semplice),
+         "1 alterata: l'impronta indicata nella firma non corrisponde al documento"},
         {"un byte del documento senza attributi", altera_documento(firma(documento(), senza_attributi)),
          "1 alterata: firma non corrispondente"},
         {"un byte degli attributi firmati", altera_attributi(semplice), "1 alterata: firma non corrispondente"},
@@ -187,17 +194,18 @@ TEST(Integrita, OgniFirmatarioDiOgniLivello) {
          "1 alterata: firma non corrispondente; 2 integra"},
 
         {"senza certificati", firma(documento(), senza_certificati), "1 non verificabile: certificato assente"},
-        {"chiave pubblica illeggibile", danneggia_certificato(semplice),
-         "1 non verificabile: certificato danneggiato"},
+        {"chiave pubblica illeggibile", danneggia_certificato(semplice), "1 non verificabile: certificato danneggiato"},
         {"algoritmo d'impronta sconosciuto", impronta_sconosciuta(semplice),
          "1 non verificabile: algoritmo non supportato"},
         {"algoritmo d'impronta che OpenSSL non calcola", in_md4(firma(documento(), md5)),
          "1 non verificabile: algoritmo non supportato"},
-        {"firma detached: nessun livello", firma(documento(), [] {
-             OpzioniFirma o;
-             o.detached = true;
-             return o;
-         }()),
+        {"firma detached: nessun livello",
+         firma(documento(),
+               [] {
+                   OpzioniFirma o;
+                   o.detached = true;
+                   return o;
+               }()),
          ""},
     };
     for (const auto& c : casi) {
@@ -308,7 +316,8 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
     sha3.oid_impronta = "2.16.840.1.101.3.4.2.8";
     sha3.oid_firma = "2.16.840.1.101.3.4.3.10";
     const Certificato ed25519 = di_tipo(TipoChiave::ED25519, "Eva Edwards", "0D");
-    OpzioniFirmatario edwards = firmatario_di(ed25519, {attributo_tipo(), attributo_impronta(documento(), EVP_sha512())});
+    OpzioniFirmatario edwards =
+        firmatario_di(ed25519, {attributo_tipo(), attributo_impronta(documento(), EVP_sha512())});
     edwards.oid_impronta = "2.16.840.1.101.3.4.2.3";
     edwards.oid_firma = "1.3.101.112";
     const Certificato ed448 = di_tipo(TipoChiave::ED448, "Eva Edwards", "0E");
@@ -331,7 +340,8 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
     dsa_ereditato.oid_firma = "2.16.840.1.101.3.4.3.2";
 
     const auto con_attributi = [&](std::vector<Byte> attributi) {
-        return busta_a_mano(documento(), {mario}, {signer_info(firmatario_di(mario, std::move(attributi)), documento())});
+        return busta_a_mano(documento(), {mario},
+                            {signer_info(firmatario_di(mario, std::move(attributi)), documento())});
     };
     const Byte impronta = attributo_impronta(documento());
     // The eContentType id-data (the first one in the envelope) becomes id-digestedData.
@@ -379,7 +389,8 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
          "1 non verificabile: parametri DSA ereditati"},
         {"chiave che OpenSSL rifiuta", busta_chiave_enorme(), "1 non verificabile: chiave non utilizzabile"},
         {"certificates [5] e documento alterato", senza_certificati, "1 non verificabile: nessun firmatario leggibile"},
-        {"signerInfos vuoto", busta_a_mano(documento(), {mario}, {}), "1 non verificabile: nessun firmatario leggibile"},
+        {"signerInfos vuoto", busta_a_mano(documento(), {mario}, {}),
+         "1 non verificabile: nessun firmatario leggibile"},
         {"signerInfos come SEQUENCE", signer_infos_sequenza, "1 non verificabile: nessun firmatario leggibile"},
         {"marca temporale intatta", tsd, "marca integra; 1 integra"},
         {"documento non firmato marcato, alterato",
@@ -395,11 +406,11 @@ TEST(Integrita, CasiDellaSecondaVerifica) {
          "alla firma; marca integra"},
         {"marca della firma su un'altra firma", firma_controfirmata(documento(), false, true),
          "1 integra; controfirma di Anna Bianchi integra; marca alterata: impronta dei dati marcati diversa"},
-        {"m7m con la marca della busta", bytes(m7m_con(intatta, marca_temporale({intatta}))), "marca integra; 1 integra"},
+        {"m7m con la marca della busta", bytes(m7m_con(intatta, marca_temporale({intatta}))),
+         "marca integra; 1 integra"},
         {"m7m con una marca di altri dati", bytes(m7m_con(intatta, marca_temporale({documento()}))),
          "marca alterata: impronta dei dati marcati diversa; 1 integra"},
-        {"m7m con la firma della marca alterata",
-         bytes(m7m_con(intatta, ultimo_bit(marca_temporale({intatta})))),
+        {"m7m con la firma della marca alterata", bytes(m7m_con(intatta, ultimo_bit(marca_temporale({intatta})))),
          "marca alterata: firma non corrispondente; 1 integra"},
         {"troppe firme nel file",
          busta_con_firmatari(VERIFICHE_PER_LIVELLO,
@@ -443,8 +454,9 @@ TEST(Integrita, NomeDelCertificatoUsato) {
     ASSERT_EQ(coppia.size(), 2u);
     EXPECT_EQ(coppia[0].nome, "Mario Rossi");
     EXPECT_EQ(coppia[1].nome, "Mallory Impostore");
-    EXPECT_EQ(esiti(due), "1 integra [attenzione: la busta contiene un altro certificato con lo stesso numero di serie]; "
-                          "1 alterata: firma non corrispondente");
+    EXPECT_EQ(esiti(due),
+              "1 integra [attenzione: la busta contiene un altro certificato con lo stesso numero di serie]; "
+              "1 alterata: firma non corrispondente");
 
     OpzioniFirma keyid;
     keyid.keyid = true;

@@ -18,9 +18,13 @@ using prova::Byte;
 
 const std::string NESSUNA = "!Contenitore MIME senza busta firmata leggibile";
 
-Byte busta_di(const std::string& documento) { return prova::signed_data(prova::ottetti(prova::bytes(documento))); }
+Byte busta_di(const std::string& documento) {
+    return prova::signed_data(prova::ottetti(prova::bytes(documento)));
+}
 
-std::string testo(const Byte& b) { return std::string(b.begin(), b.end()); }
+std::string testo(const Byte& b) {
+    return std::string(b.begin(), b.end());
+}
 
 // Quoted-printable with every byte escaped and soft line breaks (RFC 2045 6.7).
 std::string quoted_printable(const Byte& dati) {
@@ -46,12 +50,12 @@ std::string entita(const Parte& p) {
     std::string out;
     if (!p.tipo.empty()) out += "Content-Type: " + p.tipo + "\r\n";
     switch (p.codifica) {
-    case Codifica::nessuna: return out + "\r\n" + testo(p.corpo);
-    case Codifica::base64:
-        return out + "Content-Transfer-Encoding: base64\r\n\r\n" + prova::base64_a_righe(p.corpo, 76, "\r\n");
-    case Codifica::quoted_printable:
-        return out + "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + quoted_printable(p.corpo);
-    case Codifica::binaria: return out + "Content-Transfer-Encoding: binary\r\n\r\n" + testo(p.corpo);
+        case Codifica::nessuna: return out + "\r\n" + testo(p.corpo);
+        case Codifica::base64:
+            return out + "Content-Transfer-Encoding: base64\r\n\r\n" + prova::base64_a_righe(p.corpo, 76, "\r\n");
+        case Codifica::quoted_printable:
+            return out + "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + quoted_printable(p.corpo);
+        case Codifica::binaria: return out + "Content-Transfer-Encoding: binary\r\n\r\n" + testo(p.corpo);
     }
     return out;
 }
@@ -62,7 +66,9 @@ std::string multipart(const std::vector<Parte>& parti, const std::string& confin
     return out + "--" + confine + "--\r\n";
 }
 
-std::string messaggio(const std::vector<Parte>& parti) { return "MIME-Version: 1.0\r\n" + multipart(parti); }
+std::string messaggio(const std::vector<Parte>& parti) {
+    return "MIME-Version: 1.0\r\n" + multipart(parti);
+}
 
 std::string in_testo(const Esito<Bytes>& e) {
     return e.ok() ? std::string(e.valore().vista.begin(), e.valore().vista.end()) : "!" + e.errore();
@@ -89,7 +95,7 @@ TEST(SembraMime, CercaIMarcatoriNeiPrimi300ByteSenzaBadareAlleMaiuscole) {
         {"mIME-vERSION: 1.0\r\n", true},
         {"CONTENT-TYPE:application/pkcs7-mime", true},
         {"X-Mailer: prova\r\nContent-Type: text/plain\r\n", true},
-        {riempitivo + "mime-version:", false},  // ends at byte 303
+        {riempitivo + "mime-version:", false},            // ends at byte 303
         {std::string(287, 'x') + "content-type:", true},  // ends at byte 300
         {"Content-Type text/plain", false},
         {"", false},
@@ -179,8 +185,9 @@ Byte casuali(std::size_t quanti) {
 Byte righe_come_struttura(std::size_t volte) {
     std::string out;
     for (std::size_t i = 0; i < volte; ++i) {
-        out += "X: y\r\nContent-Type: multipart/mixed; boundary=interno\r\n--interno\r\n"
-               "--confine-bis\r\n--confinex --\r\n--\r\n\r\n";
+        out +=
+            "X: y\r\nContent-Type: multipart/mixed; boundary=interno\r\n--interno\r\n"
+            "--confine-bis\r\n--confinex --\r\n--\r\n\r\n";
     }
     return prova::bytes(out);
 }
@@ -228,12 +235,14 @@ TEST(Mime, SenzaBustaFirmata) {
 
 TEST(Mime, ContenitoriDentroContenitori) {
     // multipart > message/rfc822 > multipart > pkcs7 part.
-    const std::string interno = "Subject: inoltro\r\n" + multipart({{"application/pkcs7-mime", busta_di("dentro")}}, "interno");
+    const std::string interno =
+        "Subject: inoltro\r\n" + multipart({{"application/pkcs7-mime", busta_di("dentro")}}, "interno");
     EXPECT_EQ(esito(messaggio({{"text/plain", prova::bytes("vedi allegato"), Codifica::nessuna},
                                {"message/rfc822", prova::bytes(interno), Codifica::nessuna}})),
               "dentro");
     // A text part that is itself a MIME message is unwrapped as a candidate.
-    EXPECT_EQ(esito(messaggio({{"text/plain", prova::bytes(messaggio({{"application/pkcs7-mime", busta_di("giu")}}))}})),
+    EXPECT_EQ(esito(messaggio({{"text/plain",
+                                prova::bytes(messaggio({{"application/pkcs7-mime", busta_di("giu")}}))}})),
               "giu");
 }
 
@@ -248,8 +257,9 @@ TEST(Mime, IContenitoriInCandidatiSiFermanoAlLimite) {
 }
 
 TEST(Mime, EntraDaEstraiContenuto) {
-    const std::string m7m = "Mime-Version: 1.0\r\n" + multipart({{"application/pkcs7-mime", prova::firma(prova::bytes("m7m"))},
-                                                                {"application/timestamp-reply", prova::bytes("token")}});
+    const std::string m7m =
+        "Mime-Version: 1.0\r\n" + multipart({{"application/pkcs7-mime", prova::firma(prova::bytes("m7m"))},
+                                             {"application/timestamp-reply", prova::bytes("token")}});
     EXPECT_EQ(esito_completo(m7m), "m7m");
     // The whole container stored as base64 text.
     EXPECT_EQ(esito_completo(prova::base64_a_righe(prova::bytes(m7m), 64, "\r\n")), "m7m");
@@ -278,8 +288,8 @@ TEST(Mime, AnnidamentiProfondiEMoltiParti) {
     // envelope follows.
     std::string a_meta_riga = std::string(3974, 'X') + "--confine\r\n";
     for (int i = 0; i < 10000; ++i) a_meta_riga += "a:\r\n";
-    const std::string confine_a_meta_riga = messaggio(
-        {{"text/plain", prova::bytes(a_meta_riga), Codifica::nessuna}, {"application/pkcs7-mime", busta_di("dopo")}});
+    const std::string confine_a_meta_riga = messaggio({{"text/plain", prova::bytes(a_meta_riga), Codifica::nessuna},
+                                                       {"application/pkcs7-mime", busta_di("dopo")}});
 
     // A part of a digest without Content-Type is a message: its body opens
     // with headers.
@@ -300,7 +310,8 @@ TEST(Mime, AlPiuOttoConfini) {
         std::string m = entita({"application/pkcs7-mime", busta_di("fondo")});
         for (int i = 0; i < livelli; ++i) {
             const std::string c = "b" + std::to_string(i);
-            m = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + m + "\r\n--" + c + "--\r\n";
+            m = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + m + "\r\n--" + c +
+                "--\r\n";
         }
         return "MIME-Version: 1.0\r\n" + m;
     };

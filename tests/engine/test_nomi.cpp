@@ -127,7 +127,11 @@ TEST(Nomi, NomeAccettabileSuWindows) {
         {" ", "_"},
         {".profile", ".profile"},
         {"a<b>c:d\"e/f\\g|h?i*j.pdf", "a_b_c_d_e_f_g_h_i_j.pdf"},
-        {std::string("a\x01" "b\x1F" "\x7F") + '\0' + "c", "a_b_\x7F_c"},
+        {std::string("a\x01"
+                     "b\x1F"
+                     "\x7F") +
+             '\0' + "c",
+         "a_b_\x7F_c"},
         {"a:.", "a_"},
         {lungo, "CON_" + std::string(251, 'e')},
     };
@@ -177,7 +181,8 @@ TEST(Nomi, NomeLiberoSaltaOgniCosaEsistente) {
     prova::scrivi(t / "doc.pdf", "x");
     std::filesystem::create_directory(t / "doc (1).pdf");
     prova::scrivi(t / "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf", "x");
-    EXPECT_EQ(_nome_libero(t.percorso(), "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf"), "\u03a9\u03bc\u03ad\u03b3\u03b1 (1).pdf");
+    EXPECT_EQ(_nome_libero(t.percorso(), "\u03a9\u03bc\u03ad\u03b3\u03b1.pdf"),
+              "\u03a9\u03bc\u03ad\u03b3\u03b1 (1).pdf");
     if (!prova::collegamenti_possibili(t.percorso())) {
         GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
     }
@@ -250,8 +255,8 @@ TEST(Nomi, CreazioneInCartellaToltaDaErrore) {
     ASSERT_FALSE(errore) << errore.message();
     Esito<fs::FileUscita> uscita = fs::crea_file_libero(tolta, "a.pdf");
     ASSERT_FALSE(uscita.ok());
-    EXPECT_EQ(uscita.errore(), "Scrittura non riuscita: " + testo_percorso(t / "tolta/a.pdf") +
-                                   ": file o cartella inesistente");
+    EXPECT_EQ(uscita.errore(),
+              "Scrittura non riuscita: " + testo_percorso(t / "tolta/a.pdf") + ": file o cartella inesistente");
 }
 
 TEST(Nomi, NomiTemporaneiDelProgramma) {

@@ -4,7 +4,6 @@
 // the bounds; the rows of the batch stay as they were.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +27,7 @@ using prova::CartellaTemporanea;
 const std::string CARTELLA_PEC = "2024-03-12 10.15 - Contratto di fornitura";
 
 RisultatoEstrazione estrai(const sfs::path& radice, bool verifica = false) {
-    Esito<RisultatoEstrazione> esito =
-        elabora_cartella(radice, {.verifica_integrita = verifica, .estrai_pec = true});
+    Esito<RisultatoEstrazione> esito = elabora_cartella(radice, {.verifica_integrita = verifica, .estrai_pec = true});
     if (!esito.ok()) throw std::runtime_error(esito.errore());
     return std::move(esito).valore();
 }
@@ -40,7 +38,7 @@ std::string pec_con_contratto(const prova::BustaPecProva& modifiche = {}) {
     if (b.daticert.empty()) b.daticert = prova::daticert();
     if (b.postacert.empty()) {
         b.postacert = prova::messaggio({.allegati = {{"contratto.pdf.p7m", prova::firma(bytes("%PDF-1.7 contratto"))},
-                                                      {"nota.txt", bytes("nota")}}});
+                                                     {"nota.txt", bytes("nota")}}});
     }
     return prova::busta_pec(b);
 }
@@ -102,7 +100,8 @@ TEST(MessaggiPec, OgniTipoDiRicevutaHaLaSuaRigaESenzaOriginaleNessunaCartella) {
 TEST(MessaggiPec, UnMessaggioCheNonEPecDaISuoiAllegatiConDataEOggettoPropri) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/posta.eml",
-                  prova::messaggio({.oggetto = "Preventivo", .data = "Fri, 01 Mar 2024 09:05:00 +0000",
+                  prova::messaggio({.oggetto = "Preventivo",
+                                    .data = "Fri, 01 Mar 2024 09:05:00 +0000",
                                     .allegati = {{"preventivo.xml.p7m", prova::firma(bytes("<xml/>"))}}}));
     const RisultatoEstrazione r = estrai(t / "in");
     EXPECT_EQ(prova::file_sotto(t / "in/ZoMirel_Estratti"),
@@ -126,9 +125,10 @@ TEST(MessaggiPec, MessaggiAllegatiInCartelleProprieEOltreIlLimiteSoloUnAvviso) {
     prova::scrivi(t / "in/catena.eml", catena);
     const RisultatoEstrazione r = estrai(t / "in");
     const std::vector<std::string> file = prova::file_sotto(t / "in/ZoMirel_Estratti");
-    EXPECT_NE(std::find(file.begin(), file.end(),
-                        "2024-03-12 10.15 - Inoltro/2024-03-12 10.15 - Originale/a.txt"), file.end());
-    EXPECT_EQ(std::count_if(file.begin(), file.end(), [](const std::string& f) { return f.ends_with("fondo.txt"); }), 0);
+    EXPECT_NE(std::find(file.begin(), file.end(), "2024-03-12 10.15 - Inoltro/2024-03-12 10.15 - Originale/a.txt"),
+              file.end());
+    EXPECT_EQ(std::count_if(file.begin(), file.end(), [](const std::string& f) { return f.ends_with("fondo.txt"); }),
+              0);
     ASSERT_EQ(r.messaggi_pec.size(), 2u);
     const RigaPec& profonda = r.messaggi_pec[0].rel == "catena.eml" ? r.messaggi_pec[0] : r.messaggi_pec[1];
     EXPECT_NE(std::find(profonda.note.begin(), profonda.note.end(), "messaggi allegati oltre 8 livelli non estratti"),
@@ -147,7 +147,10 @@ TEST(MessaggiPec, NomiEOggettiOstiliRestanoNellaCartellaDelMessaggio) {
         {"separatori", "a/b\\c", "x/y/z.txt", "2024-03-12 10.15 - a_b_c", "x_y_z.txt"},
         {"dispositivo", "CON", "NUL", "2024-03-12 10.15 - CON", "NUL_"},
         {"punti", "...", "..", "2024-03-12 10.15 -", "_"},
-        {"controllo", "riga\x01" "due", "a\x1b[2J.txt", "2024-03-12 10.15 - riga_due", "a_[2J.txt"},
+        {"controllo",
+         "riga\x01"
+         "due",
+         "a\x1b[2J.txt", "2024-03-12 10.15 - riga_due", "a_[2J.txt"},
         {"lunghissimo", std::string(400, 'x'), std::string(300, 'y') + ".txt",
          "2024-03-12 10.15 - " + std::string(200 - 19, 'x'), std::string(251, 'y') + ".txt"},
     };
@@ -236,7 +239,8 @@ TEST(MessaggiPec, LaFirmaDelGestoreResistaAlleRigheSalvateConSoloLf) {
     const RisultatoEstrazione r = estrai(t / "in", true);
     ASSERT_EQ(r.messaggi_pec.size(), 1u);
     ASSERT_TRUE(r.messaggi_pec[0].firma_gestore);
-    EXPECT_EQ(r.messaggi_pec[0].firma_gestore->stato, StatoIntegrita::INTEGRA) << r.messaggi_pec[0].firma_gestore->motivo;
+    EXPECT_EQ(r.messaggi_pec[0].firma_gestore->stato, StatoIntegrita::INTEGRA)
+        << r.messaggi_pec[0].firma_gestore->motivo;
 }
 
 TEST(MessaggiPec, IlimitiDiDimensioneStrutturaENumero) {
@@ -248,8 +252,8 @@ TEST(MessaggiPec, IlimitiDiDimensioneStrutturaENumero) {
     std::string annidato = "Content-Type: text/plain\r\n\r\nfondo\r\n";
     for (int i = 0; i < 40; ++i) {
         const std::string c = "c" + std::to_string(i);
-        annidato = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + annidato + "\r\n--" +
-                   c + "--\r\n";
+        annidato = "Content-Type: multipart/mixed; boundary=\"" + c + "\"\r\n\r\n--" + c + "\r\n" + annidato +
+                   "\r\n--" + c + "--\r\n";
     }
     prova::scrivi(t / "in/annidato.eml", "Subject: x\r\nMIME-Version: 1.0\r\n" + annidato);
     // One attachment past MASSIMO_ALLEGATI.
@@ -268,8 +272,8 @@ TEST(MessaggiPec, IlimitiDiDimensioneStrutturaENumero) {
     for (const RigaPec& riga : r.messaggi_pec) note[riga.rel] = riga.note;
     EXPECT_EQ(note["enorme.eml"], std::vector<std::string>{"Messaggio di posta troppo grande"});
     EXPECT_EQ(note["annidato.eml"], std::vector<std::string>{"Messaggio di posta troppo complesso"});
-    EXPECT_EQ(note["molti.eml"], (std::vector<std::string>{"messaggio senza daticert.xml: non è PEC",
-                                                           "allegati oltre 500 non estratti"}));
+    EXPECT_EQ(note["molti.eml"],
+              (std::vector<std::string>{"messaggio senza daticert.xml: non è PEC", "allegati oltre 500 non estratti"}));
     EXPECT_EQ(note["profondo.eml"], (std::vector<std::string>{"messaggio senza daticert.xml: non è PEC",
                                                               "messaggi allegati oltre 8 livelli non estratti"}));
     std::size_t scritti = 0;

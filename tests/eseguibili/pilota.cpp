@@ -87,12 +87,11 @@ void fallisci(const char* perche) {
 
 // The folder picker, answered as a user would once it shows.
 void rispondi_al_selettore() {
-    quando<QFileDialog>(
-        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-        [](QFileDialog* dialogo) {
-            dialogo->setDirectory(variabile("ZOMIREL_PILOTA_CARTELLA"));
-            QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
-        });
+    quando<QFileDialog>([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                        [](QFileDialog* dialogo) {
+                            dialogo->setDirectory(variabile("ZOMIREL_PILOTA_CARTELLA"));
+                            QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
+                        });
 }
 
 void attendi_chiusura(QWidget* finestra) {
@@ -191,9 +190,7 @@ void scrivi_di_sistema(QWidget* finestra, const char* testo) {
 
 void chiudi_senza_impostazioni() {
     entro<QWidget>(
-        [] {
-            return finestra_con_titolo(QStringLiteral("Impostazioni")) == nullptr ? finestra_principale() : nullptr;
-        },
+        [] { return finestra_con_titolo(QStringLiteral("Impostazioni")) == nullptr ? finestra_principale() : nullptr; },
         [](QWidget* principale) {
             if (!fallito) {
                 riporta("ok");
@@ -219,24 +216,21 @@ void scrivi_nel_selettore() {
             QWidget* selettore = campo->window();
             campo->clear();
             scrivi_di_sistema(selettore, "/");
-            entro<QWidget>([] { return QApplication::activePopupWidget(); },
-                           [campo, selettore](QWidget*) {
-                               scrivi_di_sistema(selettore, "tmp");
-                               if (campo->text() != QStringLiteral("/tmp")) {
-                                   fallisci(("il campo del selettore ha ricevuto solo «" + campo->text() + "»")
-                                                .toUtf8()
-                                                .constData());
-                               }
-                               tasto_di_sistema(selettore, Qt::Key_Escape);
-                               tasto_di_sistema(selettore, Qt::Key_Escape);
-                               entro<QWidget>(
-                                   [] {
-                                       return QApplication::activeModalWidget() == nullptr ? finestra_principale()
-                                                                                           : nullptr;
-                                   },
-                                   [](QWidget*) {}, "il selettore resta aperto dopo due Esc");
-                           },
-                           "l'elenco dei completamenti non si è aperto");
+            entro<QWidget>(
+                [] { return QApplication::activePopupWidget(); },
+                [campo, selettore](QWidget*) {
+                    scrivi_di_sistema(selettore, "tmp");
+                    if (campo->text() != QStringLiteral("/tmp")) {
+                        fallisci(
+                            ("il campo del selettore ha ricevuto solo «" + campo->text() + "»").toUtf8().constData());
+                    }
+                    tasto_di_sistema(selettore, Qt::Key_Escape);
+                    tasto_di_sistema(selettore, Qt::Key_Escape);
+                    entro<QWidget>(
+                        [] { return QApplication::activeModalWidget() == nullptr ? finestra_principale() : nullptr; },
+                        [](QWidget*) {}, "il selettore resta aperto dopo due Esc");
+                },
+                "l'elenco dei completamenti non si è aperto");
         },
         "il selettore della cartella non ha il campo del percorso");
 }

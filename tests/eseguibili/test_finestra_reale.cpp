@@ -154,8 +154,8 @@ TEST(FinestraReale, IlSelettoreDelleImpostazioniRispondeAllaTastieraConICompleta
     senza_dialoghi_di_avvio(casa.percorso());
     const fs::path fatto = lavoro.percorso() / "fatto";
 
-    const pid_t figlio = avvia(ambiente_pilotato(
-        casa.percorso(), {"ZOMIREL_PILOTA_SCENA=selettore_impostazioni", "ZOMIREL_PILOTA_FATTO=" + fatto.string()}));
+    const pid_t figlio = avvia(ambiente_pilotato(casa.percorso(), {"ZOMIREL_PILOTA_SCENA=selettore_impostazioni",
+                                                                   "ZOMIREL_PILOTA_FATTO=" + fatto.string()}));
     ASSERT_GT(figlio, 0);
     Sorveglia sorveglia{figlio};
 

@@ -80,9 +80,18 @@ public:
     }
 
 private:
-    static std::int64_t& massima_crescita() { static std::int64_t v = 0; return v; }
-    static std::size_t& dimensione_del_massimo() { static std::size_t v = 0; return v; }
-    static double& rapporto_massimo() { static double v = 0; return v; }
+    static std::int64_t& massima_crescita() {
+        static std::int64_t v = 0;
+        return v;
+    }
+    static std::size_t& dimensione_del_massimo() {
+        static std::size_t v = 0;
+        return v;
+    }
+    static double& rapporto_massimo() {
+        static double v = 0;
+        return v;
+    }
     static void riepilogo() {
         std::fprintf(stderr,
                      "picco_memoria: %lld byte (input di %zu byte); "

@@ -18,8 +18,12 @@ using namespace zomirel;
 
 namespace {
 
-bool interruzione(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E); }
-bool bianco(char c) { return c == ' ' || c == '\t' || c == 0x1F || interruzione(c); }
+bool interruzione(char c) {
+    return c == '\n' || c == '\r' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E);
+}
+bool bianco(char c) {
+    return c == ' ' || c == '\t' || c == 0x1F || interruzione(c);
+}
 bool lettera(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
@@ -110,17 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
     const bool invariato = uscita.vista.data() == dati && uscita.vista.size() == n;
     const Modello m = modello(dati, n);
     switch (m.atteso) {
-        case Atteso::invariato:
-            fuzz::verifica(invariato, "un testo che non è base64 torna invariato");
-            break;
+        case Atteso::invariato: fuzz::verifica(invariato, "un testo che non è base64 torna invariato"); break;
         case Atteso::decodificato:
             fuzz::verifica(!invariato && uscita.memoria != nullptr, "un testo base64 viene decodificato");
             fuzz::verifica(std::vector<std::uint8_t>(uscita.vista.begin(), uscita.vista.end()) == m.decodificati,
                            "la decodifica dà i byte del testo base64");
             break;
-        case Atteso::a_scelta:
-            fuzz::leggi_tutto(uscita.vista);
-            break;
+        case Atteso::a_scelta: fuzz::leggi_tutto(uscita.vista); break;
     }
     return 0;
 }

@@ -21,7 +21,9 @@ namespace {
 
 using Semi = std::map<std::string, Byte>;
 
-Byte testo(const std::string& s) { return bytes(s); }
+Byte testo(const std::string& s) {
+    return bytes(s);
+}
 
 // Signed, streamed, nested, detached and damaged envelopes as DER or BER.
 Semi buste() {
@@ -89,8 +91,8 @@ Semi contenitori_mime() {
     for (int livello = 0; livello < 20; ++livello) matrioska = "Content-Type: message/rfc822\r\n\r\n" + matrioska;
     return {
         {"contenitore.m7m", testo(mime_multiparte(busta))},
-        {"parte_unica.m7m", testo("Mime-Version: 1.0\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                                  base64_a_righe(busta, 64, "\n"))},
+        {"parte_unica.m7m",
+         testo("Mime-Version: 1.0\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64_a_righe(busta, 64, "\n"))},
         {"annidato.m7m", testo("Content-Type: message/rfc822\r\n\r\n" + mime_multiparte(busta))},
         {"quoted_printable.m7m", testo("Content-Type: application/octet-stream\r\n"
                                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n=30=80=00=00\r\n")},
@@ -111,7 +113,8 @@ Semi preferenze() {
         {"predefinite.json", testo(testo_preferenze(preferenze_predefinite()))},
         {"completo.json", testo(testo_preferenze(completo))},
         {"valori.json",
-         testo(R"({"x": [1, 2.5, -3e10, 18446744073709551615, true, null, {"y": "\u0000\ud834\udd1e"}], "accent": 9.0})")},
+         testo(
+             R"({"x": [1, 2.5, -3e10, 18446744073709551615, true, null, {"y": "\u0000\ud834\udd1e"}], "accent": 9.0})")},
         {"vuoto.json", testo("{}")},
         {"lista.json", testo("[1, 2]")},
         {"rotto.json", testo("{\"lang\": \"it\",")},
@@ -133,12 +136,14 @@ const std::string NS_FATTURE = "http://ivaservizi.agenziaentrate.gov.it/docs/xsd
 
 std::string fattura(const std::string& prologo, const std::string& denominazione) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
-)" + prologo + R"(<p:FatturaElettronica versione="FPR12" xmlns:p=")" + NS_FATTURE + R"(">
+)" + prologo +
+           R"(<p:FatturaElettronica versione="FPR12" xmlns:p=")" + NS_FATTURE + R"(">
 <FatturaElettronicaHeader>
 <DatiTrasmissione><IdTrasmittente><IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdTrasmittente>
 <ProgressivoInvio>00001</ProgressivoInvio><FormatoTrasmissione>FPR12</FormatoTrasmissione><CodiceDestinatario>0000000</CodiceDestinatario></DatiTrasmissione>
 <CedentePrestatore><DatiAnagrafici><IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdFiscaleIVA>
-<Anagrafica><Denominazione>)" + denominazione + R"(</Denominazione></Anagrafica><RegimeFiscale>RF01</RegimeFiscale></DatiAnagrafici>
+<Anagrafica><Denominazione>)" +
+           denominazione + R"(</Denominazione></Anagrafica><RegimeFiscale>RF01</RegimeFiscale></DatiAnagrafici>
 <Sede><Indirizzo>VIA ROMA 1</Indirizzo><CAP>00100</CAP><Comune>ROMA</Comune><Nazione>IT</Nazione></Sede></CedentePrestatore>
 <CessionarioCommittente><DatiAnagrafici><CodiceFiscale>RSSMRA80A01H501U</CodiceFiscale><Anagrafica><Nome>MARIO</Nome><Cognome>ROSSI</Cognome></Anagrafica></DatiAnagrafici>
 <Sede><Indirizzo>VIA MILANO 2</Indirizzo><CAP>20100</CAP><Comune>MILANO</Comune><Nazione>IT</Nazione></Sede></CessionarioCommittente>
@@ -192,7 +197,8 @@ Semi unione(std::initializer_list<Semi> gruppi) {
 // a plain message with a message inside it.
 Semi messaggi() {
     const Byte busta = prova::firma(prova::bytes("documento"));
-    const std::string originale = prova::messaggio({.allegati = {{"atto.pdf.p7m", busta}, {"nota.txt", prova::bytes("n")}}});
+    const std::string originale =
+        prova::messaggio({.allegati = {{"atto.pdf.p7m", busta}, {"nota.txt", prova::bytes("n")}}});
     return {
         {"pec.eml", testo(prova::busta_pec({.daticert = prova::daticert(), .postacert = originale}))},
         {"ricevuta.eml", testo(prova::busta_pec({.daticert = prova::daticert({.tipo = "avvenuta-consegna"})}))},

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 using prova::leggi;
 
 // The stylesheet the program ships, in the source tree.
-const fs::path FOGLIO = fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "fattura_stile.xsl";
+const fs::path FOGLIO =
+    fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "fattura_stile.xsl";
 
 const std::string NS_FATTURE = "http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2";
 const std::string BASE64_ALLEGATO = "QkFTRTY0X0FMTEVHQVRPX05PTl9NT1NUUkFUTw==";
@@ -94,7 +95,8 @@ const std::string FATTURA_ORDINARIA = R"(<?xml version="1.0" encoding="UTF-8"?>
     <CondizioniPagamento>TP02</CondizioniPagamento>
     <DettaglioPagamento><ModalitaPagamento>MP05</ModalitaPagamento><DataScadenzaPagamento>2023-04-14</DataScadenzaPagamento><ImportoPagamento>126.06</ImportoPagamento><IBAN>IT60X0542811101000000123456</IBAN></DettaglioPagamento>
   </DatiPagamento>
-  <Allegati><NomeAttachment>dettaglio.pdf</NomeAttachment><FormatoAttachment>PDF</FormatoAttachment><Attachment>)" + BASE64_ALLEGATO + R"(</Attachment></Allegati>
+  <Allegati><NomeAttachment>dettaglio.pdf</NomeAttachment><FormatoAttachment>PDF</FormatoAttachment><Attachment>)" +
+                                      BASE64_ALLEGATO + R"(</Attachment></Allegati>
 </FatturaElettronicaBody>
 <FatturaElettronicaBody>
   <DatiGenerali>
@@ -164,23 +166,96 @@ std::size_t conta(const std::string& testo, std::string_view cosa) {
 
 const std::vector<std::string> CAMPI_ORDINARIA = {
     // transmission
-    "ITTRASM0001", "PRG77", "UFABC1", "dest@pec.example.it",
+    "ITTRASM0001",
+    "PRG77",
+    "UFABC1",
+    "dest@pec.example.it",
     // supplier and customer
-    "ALFA FORNITURE SRL", "IT01234567890", "RSSMRA80A01H501U", "RF01", "Ordinario", "VIA ROMA 1", "00185", "ROMA",
-    "MARIO BIANCHI", "80012345678", "PIAZZA DUOMO 2", "20121", "MILANO",
+    "ALFA FORNITURE SRL",
+    "IT01234567890",
+    "RSSMRA80A01H501U",
+    "RF01",
+    "Ordinario",
+    "VIA ROMA 1",
+    "00185",
+    "ROMA",
+    "MARIO BIANCHI",
+    "80012345678",
+    "PIAZZA DUOMO 2",
+    "20121",
+    "MILANO",
     // first body
-    "TD01", "Fattura", "FT-2023/001", "15/03/2023", "FORNITURA DI MARZO", "ORD-555", "CUP123", "CIG456", "CTR-9",
-    "01/12/2022", "DDT-42", "10/03/2023", "CARTA A4", "10.00", "RISME", "3.50000000", "Sconto 5.00%", "33.25",
-    "TONER NERO", "80.00", "22.00", "113.25", "24.92", "RT01", "11.11", "20.00", "TC22", "4.00", "4.53", "138.17",
-    "TP02", "MP05", "14/04/2023", "126.06", "IT60X0542811101000000123456", "dettaglio.pdf",
+    "TD01",
+    "Fattura",
+    "FT-2023/001",
+    "15/03/2023",
+    "FORNITURA DI MARZO",
+    "ORD-555",
+    "CUP123",
+    "CIG456",
+    "CTR-9",
+    "01/12/2022",
+    "DDT-42",
+    "10/03/2023",
+    "CARTA A4",
+    "10.00",
+    "RISME",
+    "3.50000000",
+    "Sconto 5.00%",
+    "33.25",
+    "TONER NERO",
+    "80.00",
+    "22.00",
+    "113.25",
+    "24.92",
+    "RT01",
+    "11.11",
+    "20.00",
+    "TC22",
+    "4.00",
+    "4.53",
+    "138.17",
+    "TP02",
+    "MP05",
+    "14/04/2023",
+    "126.06",
+    "IT60X0542811101000000123456",
+    "dettaglio.pdf",
     // second body
-    "TD04", "Nota di credito", "NC-2023/002", "01/04/2023", "RESO TONER", "1234.5", "N2.2",
+    "TD04",
+    "Nota di credito",
+    "NC-2023/002",
+    "01/04/2023",
+    "RESO TONER",
+    "1234.5",
+    "N2.2",
 };
 
 const std::vector<std::string> CAMPI_SEMPLIFICATA = {
-    "ITTRASM0002", "PRG88", "BETA RIPARAZIONI SNC", "IT09876543210", "RF19", "VIA VERDI 3", "10121", "TORINO",
-    "GIUSEPPE GIALLI", "GLLGPP70B02F205X", "CORSO FRANCIA 9", "COLLEGNO", "TD07", "Fattura semplificata",
-    "S-17", "31/01/2024", "RIPARAZIONE BICI", "45.00", "22.00", "CAMERA ARIA", "7.5", "1.35", "BOLLO", "N2.2",
+    "ITTRASM0002",
+    "PRG88",
+    "BETA RIPARAZIONI SNC",
+    "IT09876543210",
+    "RF19",
+    "VIA VERDI 3",
+    "10121",
+    "TORINO",
+    "GIUSEPPE GIALLI",
+    "GLLGPP70B02F205X",
+    "CORSO FRANCIA 9",
+    "COLLEGNO",
+    "TD07",
+    "Fattura semplificata",
+    "S-17",
+    "31/01/2024",
+    "RIPARAZIONE BICI",
+    "45.00",
+    "22.00",
+    "CAMERA ARIA",
+    "7.5",
+    "1.35",
+    "BOLLO",
+    "N2.2",
 };
 
 // Text that must not reach the page: ISO dates, reformatted amounts, the
@@ -247,7 +322,8 @@ TEST_F(Anteprima, OgniCampoDellaFatturaCompareSullaPagina) {
     };
     const Caso casi[] = {
         {"ordinaria, radice p:", con_spazio_nomi(FATTURA_ORDINARIA, "p:", p_ns), CAMPI_ORDINARIA},
-        {"ordinaria, spazio dei nomi predefinito", con_spazio_nomi(FATTURA_ORDINARIA, "", "xmlns=\"" + NS_FATTURE + "\""), CAMPI_ORDINARIA},
+        {"ordinaria, spazio dei nomi predefinito",
+         con_spazio_nomi(FATTURA_ORDINARIA, "", "xmlns=\"" + NS_FATTURE + "\""), CAMPI_ORDINARIA},
         {"ordinaria, ogni elemento ns2:", tutto_prefissato(FATTURA_ORDINARIA), CAMPI_ORDINARIA},
         {"ordinaria, senza spazio dei nomi", con_spazio_nomi(FATTURA_ORDINARIA, "", ""), CAMPI_ORDINARIA},
         {"semplificata, radice ns2:", con_spazio_nomi(FATTURA_SEMPLIFICATA, "ns2:", ns2), CAMPI_SEMPLIFICATA},
@@ -317,7 +393,8 @@ TEST_F(Anteprima, GliAllegatiEstrattiAccantoSonoCollegati) {
     const std::string html = rendi(xml);
     const std::string base = "file://" + (cartella / "fattura%20-%20allegati/").string();
     EXPECT_NE(html.find("<a href=\"" + base + "a.pdf\">a.pdf</a>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<a href=\"" + base + "it%27s%20%22doppio%22%20%3Cb%3E.pdf\">it's \"doppio\" &lt;b&gt;.pdf</a>"),
+    EXPECT_NE(html.find("<a href=\"" + base +
+                        "it%27s%20%22doppio%22%20%3Cb%3E.pdf\">it's \"doppio\" &lt;b&gt;.pdf</a>"),
               std::string::npos);
     EXPECT_NE(html.find("<a href=\"" + base + "sotto/c.txt\">sotto/c.txt</a>"), std::string::npos);
     EXPECT_EQ(html.find("collegamento.txt"), std::string::npos);
@@ -385,7 +462,9 @@ TEST_F(Anteprima, LaStessaFatturaDaDueCartelleSostituisceLAnteprima) {
 
 TEST_F(Anteprima, OgniFallimentoRegistraLErroreEApreLXml) {
     const std::string valida = con_spazio_nomi(FATTURA_ORDINARIA, "", "");
-    const fs::path foglio_rotto = scrivi("rotto.xsl", "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template");
+    const fs::path foglio_rotto =
+        scrivi("rotto.xsl",
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template");
     struct Caso {
         const char* nome;
         const char* contenuto;  // nullptr: no invoice file at all
@@ -462,9 +541,11 @@ TEST_F(Anteprima, UnaFatturaOltreILimitiERifiutataPrimaDelParser) {
     // Exactly the largest size: four texts, each within the parser's own
     // bound on one text, fill the invoice up to it.
     const std::string apri = "<FatturaElettronica>", chiudi = "</FatturaElettronica>";
-    const std::size_t testo = DIMENSIONE_MASSIMA_FATTURA - apri.size() - chiudi.size() - 4 * std::string("<t></t>").size();
+    const std::size_t testo =
+        DIMENSIONE_MASSIMA_FATTURA - apri.size() - chiudi.size() - 4 * std::string("<t></t>").size();
     std::string al_limite = apri;
-    for (std::size_t i = 0; i < 4; ++i) al_limite += "<t>" + std::string(testo / 4 + (i == 3 ? testo % 4 : 0), 'x') + "</t>";
+    for (std::size_t i = 0; i < 4; ++i)
+        al_limite += "<t>" + std::string(testo / 4 + (i == 3 ? testo % 4 : 0), 'x') + "</t>";
     al_limite += chiudi;
     const std::string utf16("\xFF\xFE<\0F\0/\0>\0", 10);
     struct Caso {
@@ -476,21 +557,23 @@ TEST_F(Anteprima, UnaFatturaOltreILimitiERifiutataPrimaDelParser) {
         {"256 attributi", con_attributi(256), ""},
         {"257 attributi", con_attributi(257), attributi + "1)"},
         {"200000 attributi alla terza riga", "<?xml version=\"1.0\"?>\n\n" + con_attributi(200000), attributi + "3)"},
-        {"uguali nei valori", "<FatturaElettronica a=\"" + std::string(1000, '=') + "\" b='>" + std::string(1000, '=') +
-                                  "'/>", ""},
+        {"uguali nei valori",
+         "<FatturaElettronica a=\"" + std::string(1000, '=') + "\" b='>" + std::string(1000, '=') + "'/>", ""},
         {"uguali in commenti, CDATA e istruzioni",
          "<FatturaElettronica><!--" + con_attributi(300) + "--><![CDATA[" + con_attributi(300) + "]]><?x " +
-             con_attributi(300) + "?></FatturaElettronica>", ""},
+             con_attributi(300) + "?></FatturaElettronica>",
+         ""},
         {"dopo un DOCTYPE che confonderebbe le virgolette",
-         "<!DOCTYPE FatturaElettronica [<!-- ' --><?x \" ?><!ENTITY e \"]>\">]>\n" + con_attributi(300), attributi + "2)"},
+         "<!DOCTYPE FatturaElettronica [<!-- ' --><?x \" ?><!ENTITY e \"]>\">]>\n" + con_attributi(300),
+         attributi + "2)"},
         {"al limite di dimensione", al_limite, ""},
         {"oltre il limite di dimensione", al_limite + "\n", "Fattura troppo grande per l'anteprima (oltre 32 MiB): "},
         {"UTF-16", utf16, codifica},
         {"UTF-7 dichiarato", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><FatturaElettronica/>", codifica + "UTF-7)"},
         {"codifica che scriverebbe nel registro caratteri di controllo",
          "<?xml version=\"1.0\" encoding=\"x\x1B[2J\"?><FatturaElettronica/>", codifica + "x??2J)"},
-        {"windows-1252 dichiarato", "<?xml version='1.0' encoding='windows-1252'?><FatturaElettronica>\xE8</FatturaElettronica>",
-         ""},
+        {"windows-1252 dichiarato",
+         "<?xml version='1.0' encoding='windows-1252'?><FatturaElettronica>\xE8</FatturaElettronica>", ""},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -498,7 +581,8 @@ TEST_F(Anteprima, UnaFatturaOltreILimitiERifiutataPrimaDelParser) {
         if (caso.errore.empty()) {
             EXPECT_TRUE(html.ok()) << html.errore();
         } else {
-            EXPECT_TRUE(!html.ok() && html.errore().starts_with(caso.errore)) << (html.ok() ? "pagina fatta" : html.errore());
+            EXPECT_TRUE(!html.ok() && html.errore().starts_with(caso.errore))
+                << (html.ok() ? "pagina fatta" : html.errore());
         }
     }
 }
@@ -515,7 +599,8 @@ public:
         int n = 0;
         alignas(inotify_event) char buffer[4096];
         for (ssize_t letti; (letti = read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (char* p = buffer; p < buffer + letti; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            for (char* p = buffer; p < buffer + letti;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
                 ++n;
         }
         return n;
@@ -565,9 +650,10 @@ TEST_F(Anteprima, LeEntitaEsterneNonSonoEspanseNeLette) {
     std::ifstream(segreto).get();  // the watch itself works
     ASSERT_GT(accessi.eventi(), 0);
 #endif
-    const std::string radice = "<FatturaElettronica><FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici><Anagrafica>"
-                               "<Denominazione>INIZIO{REF}FINE</Denominazione></Anagrafica></DatiAnagrafici>"
-                               "</CedentePrestatore></FatturaElettronicaHeader></FatturaElettronica>";
+    const std::string radice =
+        "<FatturaElettronica><FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici><Anagrafica>"
+        "<Denominazione>INIZIO{REF}FINE</Denominazione></Anagrafica></DatiAnagrafici>"
+        "</CedentePrestatore></FatturaElettronicaHeader></FatturaElettronica>";
     struct Caso {
         const char* nome;
         std::string doctype;
@@ -584,7 +670,8 @@ TEST_F(Anteprima, LeEntitaEsterneNonSonoEspanseNeLette) {
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
         const Esito<std::string> html =
-            trasforma_fattura(scrivi("fattura.xml", caso.doctype + sostituisci(radice, "{REF}", caso.riferimento)), FOGLIO);
+            trasforma_fattura(scrivi("fattura.xml", caso.doctype + sostituisci(radice, "{REF}", caso.riferimento)),
+                              FOGLIO);
         if (html.ok()) {
             EXPECT_NE(html.valore().find("INIZIO"), std::string::npos);
             EXPECT_EQ(html.valore().find("MARCATORE_SEGRETO"), std::string::npos);
@@ -604,9 +691,12 @@ TEST_F(Anteprima, UnaValangaDiEntitaNonEsplode) {
         dtd += "\">";
     }
     dtd += "]>";
-    const fs::path xml = scrivi("fattura.xml", dtd + "<FatturaElettronica><FatturaElettronicaBody><DatiGenerali>"
-                                                     "<DatiGeneraliDocumento><Numero>&l9;</Numero>"
-                                                     "</DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></FatturaElettronica>");
+    const fs::path xml =
+        scrivi("fattura.xml",
+               dtd +
+                   "<FatturaElettronica><FatturaElettronicaBody><DatiGenerali>"
+                   "<DatiGeneraliDocumento><Numero>&l9;</Numero>"
+                   "</DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></FatturaElettronica>");
     const Esito<std::string> html = trasforma_fattura(xml, FOGLIO);
     if (html.ok()) {
         EXPECT_LT(html.valore().size(), 1u << 20);
@@ -617,15 +707,18 @@ TEST_F(Anteprima, IlFoglioDiStileNonLeggeNeScriveAltriFile) {
     const fs::path segreto = scrivi("segreto.xml", "<segreto>MARCATORE_SEGRETO</segreto>");
     const fs::path scritto = cartella / "nuova" / "scritto.txt";
     const std::string assoluto = fs::absolute(segreto).generic_string();
-    const fs::path xml = scrivi("fattura.xml", "<FatturaElettronica><Percorso>" + assoluto + "</Percorso></FatturaElettronica>");
+    const fs::path xml =
+        scrivi("fattura.xml", "<FatturaElettronica><Percorso>" + assoluto + "</Percorso></FatturaElettronica>");
     const auto foglio = [&](const std::string& corpo) {
-        return scrivi("foglio.xsl", "<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                                    "<xsl:output method=\"html\" encoding=\"UTF-8\"/><xsl:template match=\"/\"><html><body>" +
-                                        corpo + "</body></html></xsl:template></xsl:stylesheet>");
+        return scrivi("foglio.xsl",
+                      "<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:output method=\"html\" encoding=\"UTF-8\"/><xsl:template match=\"/\"><html><body>" +
+                          corpo + "</body></html></xsl:template></xsl:stylesheet>");
     };
 
     // The stylesheet may read itself: document('') is how XSLT 1.0 keeps lookup tables.
-    const Esito<std::string> se_stesso = trasforma_fattura(xml, foglio("<p><xsl:value-of select=\"count(document('')//xsl:template)\"/></p>"));
+    const Esito<std::string> se_stesso =
+        trasforma_fattura(xml, foglio("<p><xsl:value-of select=\"count(document('')//xsl:template)\"/></p>"));
     ASSERT_TRUE(se_stesso.ok()) << se_stesso.errore();
     EXPECT_NE(se_stesso.valore().find("<p>1</p>"), std::string::npos);
 
@@ -634,7 +727,8 @@ TEST_F(Anteprima, IlFoglioDiStileNonLeggeNeScriveAltriFile) {
         {"URI file:", "<xsl:value-of select=\"document('file://" + assoluto + "')\"/>"},
         {"percorso relativo", "<xsl:value-of select=\"document('segreto.xml')\"/>"},
         {"percorso dalla fattura", "<xsl:value-of select=\"document(string(//Percorso))\"/>"},
-        {"xsl:document", "<xsl:document href=\"" + fs::absolute(scritto).generic_string() + "\">MARCATORE_SEGRETO</xsl:document>"},
+        {"xsl:document",
+         "<xsl:document href=\"" + fs::absolute(scritto).generic_string() + "\">MARCATORE_SEGRETO</xsl:document>"},
     };
     for (const auto& [nome, corpo] : casi) {
         SCOPED_TRACE(nome);
@@ -652,17 +746,13 @@ TEST_F(Anteprima, LaPuliziaEliminaSoloLeAnteprime) {
         bool eliminato;
     };
     const Caso casi[] = {
-        {"ZoMirel_a.html", true},
-        {"ZoMirel_.html", true},
-        {"ZoMirel_mia fattura.pdf.html", true},
+        {"ZoMirel_a.html", true}, {"ZoMirel_.html", true},       {"ZoMirel_mia fattura.pdf.html", true},
 #ifdef _WIN32
         {"zomirel_b.HTML", true},
 #else
         {"zomirel_b.HTML", false},
 #endif
-        {"ZoMirel_c.htm", false},
-        {"ZoMirel_d.html.tmp", false},
-        {"XZoMirel_e.html", false},
+        {"ZoMirel_c.htm", false}, {"ZoMirel_d.html.tmp", false}, {"XZoMirel_e.html", false},
         {"ZoMirel.html", false},
     };
     for (const Caso& caso : casi) scrivi(caso.nome, "x");
@@ -680,11 +770,35 @@ TEST_F(Anteprima, LaPuliziaEliminaSoloLeAnteprime) {
 TEST_F(Anteprima, LeFattureDelCorpusSiVedonoComplete) {
     const char* corpus = std::getenv("ZOMIREL_CORPUS");
     if (corpus == nullptr || *corpus == '\0') GTEST_SKIP() << "ZOMIREL_CORPUS non impostata";
-    const char* campi[] = {"Denominazione", "Nome", "Cognome", "IdCodice", "CodiceFiscale", "Indirizzo", "CAP",
-                           "Comune", "TipoDocumento", "Numero", "Causale", "IdDocumento", "NumeroDDT", "NumeroLinea",
-                           "Descrizione", "Quantita", "UnitaMisura", "PrezzoUnitario", "PrezzoTotale", "AliquotaIVA",
-                           "ImponibileImporto", "Imposta", "ImportoRitenuta", "ImportoContributoCassa",
-                           "ImportoTotaleDocumento", "ImportoPagamento", "IBAN", "NomeAttachment", "Importo"};
+    const char* campi[] = {"Denominazione",
+                           "Nome",
+                           "Cognome",
+                           "IdCodice",
+                           "CodiceFiscale",
+                           "Indirizzo",
+                           "CAP",
+                           "Comune",
+                           "TipoDocumento",
+                           "Numero",
+                           "Causale",
+                           "IdDocumento",
+                           "NumeroDDT",
+                           "NumeroLinea",
+                           "Descrizione",
+                           "Quantita",
+                           "UnitaMisura",
+                           "PrezzoUnitario",
+                           "PrezzoTotale",
+                           "AliquotaIVA",
+                           "ImponibileImporto",
+                           "Imposta",
+                           "ImportoRitenuta",
+                           "ImportoContributoCassa",
+                           "ImportoTotaleDocumento",
+                           "ImportoPagamento",
+                           "IBAN",
+                           "NomeAttachment",
+                           "Importo"};
     const char* date[] = {"Data", "DataDDT", "DataScadenzaPagamento"};
     int fatture = 0;
     for (const auto& voce : fs::directory_iterator(fs::path(corpus) / "fatturapa")) {
@@ -700,13 +814,13 @@ TEST_F(Anteprima, LeFattureDelCorpusSiVedonoComplete) {
             for (std::sregex_iterator it(xml.begin(), xml.end(), elemento), fine; it != fine; ++it) {
                 const std::string v = (*it)[1];
                 const auto stampabile = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
-                if (!v.empty() && std::all_of(v.begin(), v.end(), stampabile))
-                    trovati.push_back(v);
+                if (!v.empty() && std::all_of(v.begin(), v.end(), stampabile)) trovati.push_back(v);
             }
             return trovati;
         };
         for (const char* campo : campi)
-            for (const std::string& v : valori(campo)) EXPECT_NE(html.valore().find(v), std::string::npos) << campo << ": " << v;
+            for (const std::string& v : valori(campo))
+                EXPECT_NE(html.valore().find(v), std::string::npos) << campo << ": " << v;
         for (const char* campo : date)
             for (const std::string& v : valori(campo)) {
                 if (v.size() < 10) continue;

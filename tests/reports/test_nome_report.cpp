@@ -35,12 +35,12 @@ const Formato FORMATI[] = {
 
 // What stands in the output root under a report's name before the writes.
 enum class Trovato {
-    Documento,       // a document of an earlier run
-    Vuoto,           // an empty document
-    Report,          // a report this program wrote in an earlier run
-    ReportWindows,   // the same with CR LF line ends (the same bytes for a PDF)
-    ReportLinux,     // the same with LF line ends
-    Collegamento,    // a link to such a report elsewhere
+    Documento,      // a document of an earlier run
+    Vuoto,          // an empty document
+    Report,         // a report this program wrote in an earlier run
+    ReportWindows,  // the same with CR LF line ends (the same bytes for a PDF)
+    ReportLinux,    // the same with LF line ends
+    Collegamento,   // a link to such a report elsewhere
 };
 
 struct Preesistente {
@@ -66,7 +66,10 @@ protected:
         std::string testo;
         for (char c : report) {
             if (c == '\r') continue;
-            if (c == '\n') testo += fine; else testo += c;
+            if (c == '\n')
+                testo += fine;
+            else
+                testo += c;
         }
         return testo;
     }
@@ -129,8 +132,9 @@ TEST_F(NomeReport, ScrittureRipetuteSostituisconoSoloIlReportDelProgramma) {
     for (const Formato& formato : FORMATI) {
         for (const Caso& caso : casi) {
             SCOPED_TRACE(std::string(formato.estensione) + ": " + caso.nome);
-            const bool con_collegamento = std::any_of(caso.preesistenti.begin(), caso.preesistenti.end(),
-                                                      [](const Preesistente& p) { return p.cosa == Trovato::Collegamento; });
+            const bool con_collegamento =
+                std::any_of(caso.preesistenti.begin(), caso.preesistenti.end(),
+                            [](const Preesistente& p) { return p.cosa == Trovato::Collegamento; });
             if (con_collegamento && !collegamenti) {
                 std::cout << "caso saltato, nessun collegamento simbolico su questo sistema: " << caso.nome << "\n";
                 continue;

@@ -41,8 +41,8 @@ TEST_F(RegistroFatture, UnaRigaPerCorpoEUnaPerFatturaIllegibile) {
     const std::vector<std::vector<std::string>> righe = righe_registro(r);
     const std::string sotto = (fs::path("sub") / "IT01_FPR01.xml").string();
     const std::vector<std::vector<std::string>> attese{
-        {sotto, "TD01", "1", "12/03/2024", "Alfa; \"S.r.l.\"", "IT01234567890", "=Rossi", "RSSMRA80A01H501U",
-         "100,50", "22,11", "122,61", "EUR", "30/04/2024", "2", "Voce dell'archivio non estratta: link"},
+        {sotto, "TD01", "1", "12/03/2024", "Alfa; \"S.r.l.\"", "IT01234567890", "=Rossi", "RSSMRA80A01H501U", "100,50",
+         "22,11", "122,61", "EUR", "30/04/2024", "2", "Voce dell'archivio non estratta: link"},
         {sotto, "TD04", "2/A", "13/03/2024", "Alfa; \"S.r.l.\"", "IT01234567890", "=Rossi", "RSSMRA80A01H501U",
          "-10,00", "-2,20", "", "EUR", "", "0", ""},
         {"rotta\\x01.xml", "", "", "", "", "", "", "", "", "", "", "", "", "", "XML non valido: fine prematura"},
@@ -54,9 +54,11 @@ TEST_F(RegistroFatture, UnaRigaPerCorpoEUnaPerFatturaIllegibile) {
     ASSERT_TRUE(scritto.ok()) << scritto.errore();
     EXPECT_EQ(scritto.valore(), cartella / "uscita" / "ZoMirel_fatture.csv");
     const std::string testo = leggi(scritto.valore());
-    EXPECT_TRUE(testo.starts_with("\xEF\xBB\xBF" "File;Tipo documento;Numero;Data;Cedente;Partita IVA cedente;"
-                                  "Cessionario;Partita IVA cessionario;Imponibile;IVA;Totale;Divisa;"
-                                  "Scadenza pagamento;Allegati;Note\r\n"))
+    EXPECT_TRUE(
+        testo.starts_with("\xEF\xBB\xBF"
+                          "File;Tipo documento;Numero;Data;Cedente;Partita IVA cedente;"
+                          "Cessionario;Partita IVA cessionario;Imponibile;IVA;Totale;Divisa;"
+                          "Scadenza pagamento;Allegati;Note\r\n"))
         << testo;
     EXPECT_NE(testo.find(";\"Alfa; \"\"S.r.l.\"\"\";IT01234567890;'=Rossi;"), std::string::npos) << testo;
 }

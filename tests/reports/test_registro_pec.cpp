@@ -33,13 +33,24 @@ class RegistroPec : public CartellaProva {};
 TEST_F(RegistroPec, UnaRigaPerMessaggioConBomENomeLibero) {
     RisultatoEstrazione risultato;
     risultato.percorso_uscita = cartella.string();
-    DatiCert dati{.tipo = "avvenuta-consegna", .mittente = "a@pec.it", .destinatari = {"b@pec.it", "c@x.it"},
-                  .oggetto = "=HYPERLINK(\"http://x\")", .giorno = "12/03/2024", .ora = "10:15:00",
-                  .zona = "+0100", .identificativo = "opec1"};
+    DatiCert dati{.tipo = "avvenuta-consegna",
+                  .mittente = "a@pec.it",
+                  .destinatari = {"b@pec.it", "c@x.it"},
+                  .oggetto = "=HYPERLINK(\"http://x\")",
+                  .giorno = "12/03/2024",
+                  .ora = "10:15:00",
+                  .zona = "+0100",
+                  .identificativo = "opec1"};
     risultato.messaggi_pec = {
-        {.rel = "pec.eml", .dati = dati, .firma_gestore = Integrita{StatoIntegrita::INTEGRA, ""},
-         .cartella = "/u/2024-03-12 10.15 - x", .note = {}},
-        {.rel = "-rotto.eml", .dati = std::nullopt, .firma_gestore = std::nullopt, .cartella = "",
+        {.rel = "pec.eml",
+         .dati = dati,
+         .firma_gestore = Integrita{StatoIntegrita::INTEGRA, ""},
+         .cartella = "/u/2024-03-12 10.15 - x",
+         .note = {}},
+        {.rel = "-rotto.eml",
+         .dati = std::nullopt,
+         .firma_gestore = std::nullopt,
+         .cartella = "",
          .note = {"Messaggio di posta illeggibile"}},
     };
     scrivi(cartella / "ZoMirel_pec.csv", "un file dell'utente");

@@ -81,7 +81,8 @@ struct Parola {
 // Every word that poppler finds, with its box.
 std::vector<Parola> parole(const fs::path& pdf) {
     const std::string html = esegui("pdftotext -bbox " + citato(pdf) + " -");
-    const std::regex forma(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex forma(
+        R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<Parola> elenco;
     int pagina = 0;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), forma); it != std::sregex_iterator(); ++it) {
@@ -121,7 +122,8 @@ TEST(Lat1, TieneIlLatin1ESegnaTuttoIlResto) {
     };
     const Caso casi[] = {
         {"ascii", "Report 2025.pdf", "Report 2025.pdf"},
-        {"accentate italiane", "perch\u00E9 citt\u00E0 \u00E8 cos\u00EC per\u00F2 pi\u00F9", "perch\xE9 citt\xE0 \xE8 cos\xEC per\xF2 pi\xF9"},
+        {"accentate italiane", "perch\u00E9 citt\u00E0 \u00E8 cos\u00EC per\u00F2 pi\u00F9",
+         "perch\xE9 citt\xE0 \xE8 cos\xEC per\xF2 pi\xF9"},
         {"confini di Latin-1", "\u00A0\u00FF", "\xA0\xFF"},
         {"polacco", "\u0141ukasz", "?ukasz"},
         {"cirillico e greco", "\u0416\u0443\u043A \u03A9", "??? ?"},
@@ -265,7 +267,11 @@ TEST_F(ReportPdf, MetteOgniParteNellaSuaCella) {
     const Caso casi[] = {
         {"senza firmatari",
          con({riga(Stato::COPIATO, "nota.txt")}),
-         {{"ZoMirel", 10, 20}, {"Data:", 23, 29}, {"Estratti:", 29, 35}, {"Dettaglio", 37, 45}, {"[COPIATO", 45, 49.5}}},
+         {{"ZoMirel", 10, 20},
+          {"Data:", 23, 29},
+          {"Estratti:", 29, 35},
+          {"Dettaglio", 37, 45},
+          {"[COPIATO", 45, 49.5}}},
         {"con firmatari",
          con({estratto("a.pdf.p7m", {ROSSI})}),
          {{"Firmatari", 37, 45},
@@ -280,7 +286,8 @@ TEST_F(ReportPdf, MetteOgniParteNellaSuaCella) {
         const std::vector<Parola> trovate = parole(scrivi(caso.risultato));
         for (const Attesa& attesa : caso.attese) {
             SCOPED_TRACE(attesa.parola);
-            auto p = std::find_if(trovate.begin(), trovate.end(), [&](const Parola& w) { return w.testo == attesa.parola; });
+            auto p =
+                std::find_if(trovate.begin(), trovate.end(), [&](const Parola& w) { return w.testo == attesa.parola; });
             ASSERT_NE(p, trovate.end());
             EXPECT_GT(p->centro_y(), attesa.dall_alto);
             EXPECT_LT(p->centro_y(), attesa.fino_a);
@@ -349,17 +356,21 @@ TEST_F(ReportPdf, MandaACapoIlTestoLungoDentroIMargini) {
     // The pieces of the wrapped row put back together give the whole line.
     const std::vector<std::string> lette = righe_compatte(esegui("pdftotext -layout " + citato(pdf) + " -"));
     const std::string inizio = "[ERRORE ] cartella_molto_lunga_0/";
-    auto prima = std::find_if(lette.begin(), lette.end(), [&](const std::string& l) { return l.rfind(inizio, 0) == 0; });
+    auto prima =
+        std::find_if(lette.begin(), lette.end(), [&](const std::string& l) { return l.rfind(inizio, 0) == 0; });
     ASSERT_NE(prima, lette.end());
     std::string unita;
     std::size_t pezzi = 0;
-    for (auto it = prima; it != lette.end(); ++it, ++pezzi) unita += (unita.empty() || unita.back() == '/' ? "" : " ") + *it;
+    for (auto it = prima; it != lette.end(); ++it, ++pezzi)
+        unita += (unita.empty() || unita.back() == '/' ? "" : " ") + *it;
     EXPECT_GE(pezzi, 4u);
     // The path was cut inside a name and the message at spaces.
     std::string attesa = "[ERRORE ] " + percorso + " -> " + messaggio;
     std::string senza_spazi_attesa, senza_spazi_unita;
-    for (char c : attesa) if (c != ' ') senza_spazi_attesa += c;
-    for (char c : unita) if (c != ' ') senza_spazi_unita += c;
+    for (char c : attesa)
+        if (c != ' ') senza_spazi_attesa += c;
+    for (char c : unita)
+        if (c != ' ') senza_spazi_unita += c;
     EXPECT_EQ(senza_spazi_unita, senza_spazi_attesa);
 }
 
@@ -401,8 +412,9 @@ TEST_F(ReportPdf, SiRileggonoIVerdettiDIntegrita) {
     const Integrita integra{StatoIntegrita::INTEGRA, ""};
     InfoFirma integro = ROSSI;
     integro.integrita = integra;
-    integro.controfirme = {InfoFirma{"BIANCHI ANNA", true, "01/01/2030",
-                                     Integrita{StatoIntegrita::ALTERATA, "l'impronta indicata nella controfirma non corrisponde"}}};
+    integro.controfirme = {
+        InfoFirma{"BIANCHI ANNA", true, "01/01/2030",
+                  Integrita{StatoIntegrita::ALTERATA, "l'impronta indicata nella controfirma non corrisponde"}}};
     integro.marche = {{"12/03/2024 10:15 UTC", "ZoMirel TSA", integra}};
     InfoFirma alterato{"\u0141UKASZ NOWAK", false, "01/02/2020"};
     alterato.integrita = Integrita{StatoIntegrita::ALTERATA, "firma non corrispondente", 1,
@@ -443,9 +455,9 @@ TEST_F(ReportPdf, INomiInsolitiSiVedonoInFormaLeggibile) {
         riga(Stato::ERRORE, "rotto.p7m", "uno\r\ndue"),
     }));
     const std::vector<std::string> trovate = righe_compatte(esegui("pdftotext -layout " + citato(pdf) + " -"));
-    for (const std::string attesa : {"ROSSI\\x1B[2J MARIO [scade 31/12/2026 - VALIDA]", "- d\\nx.pdf",
-                                     "[ESTRATTO] d\\nx.pdf.p7m", "[COPIATO ] a\\x1B]0;titolo\\x07.txt",
-                                     "[COPIATO ] caff?.txt", "[ERRORE ] rotto.p7m -> uno\\r\\ndue"}) {
+    for (const std::string attesa :
+         {"ROSSI\\x1B[2J MARIO [scade 31/12/2026 - VALIDA]", "- d\\nx.pdf", "[ESTRATTO] d\\nx.pdf.p7m",
+          "[COPIATO ] a\\x1B]0;titolo\\x07.txt", "[COPIATO ] caff?.txt", "[ERRORE ] rotto.p7m -> uno\\r\\ndue"}) {
         EXPECT_NE(std::find(trovate.begin(), trovate.end(), attesa), trovate.end()) << attesa;
     }
 }

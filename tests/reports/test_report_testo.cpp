@@ -83,8 +83,9 @@ RisultatoEstrazione risultato_verificato() {
     rossi_marcato.controfirme = {bianchi};
     rossi_marcato.marche = {{"12/03/2024 10:15 UTC", "ZoMirel TSA", integra}};
     InfoFirma rossi_alterato = ROSSI;
-    rossi_alterato.integrita = Integrita{StatoIntegrita::ALTERATA, "firma non corrispondente", 1,
-                                         "attenzione: la busta contiene un altro certificato con lo stesso numero di serie"};
+    rossi_alterato.integrita =
+        Integrita{StatoIntegrita::ALTERATA, "firma non corrispondente", 1,
+                  "attenzione: la busta contiene un altro certificato con lo stesso numero di serie"};
     InfoFirma sconosciuto = SCONOSCIUTO;
     sconosciuto.integrita = Integrita{StatoIntegrita::NON_VERIFICABILE, "certificato assente"};
 
@@ -164,9 +165,8 @@ std::vector<CasoReport> casi() {
     elenco.push_back({"gruppi_condivisi",
                       risultato({estratto("a/x.pdf.p7m", {ROSSI}, "a/x.pdf"),
                                  estratto("b/x.pdf.p7m", {ROSSI}, "b/x (1).pdf"),
-                                 estratto("b/Contratto.pdf.p7m.p7m", {ROSSI}),
-                                 estratto("z.xml.P7M", {avila}), estratto("fattura.xml.p7m", {bianchi}),
-                                 estratto("marca.txt.tsd", {})}),
+                                 estratto("b/Contratto.pdf.p7m.p7m", {ROSSI}), estratto("z.xml.P7M", {avila}),
+                                 estratto("fattura.xml.p7m", {bianchi}), estratto("marca.txt.tsd", {})}),
                       "Estratti: 6\n"
                       "Copiati:  0\n"
                       "Errori:   0\n"
@@ -334,8 +334,8 @@ TEST_F(ReportTesto, UnLottoConESenzaIlControlloDIntegrita) {
     const fs::path origine = cartella / "origine";
     fs::create_directories(origine);
     const auto scrivi = [&](const char* nome, const prova::Byte& dati) {
-        std::ofstream(origine / nome, std::ios::binary).write(reinterpret_cast<const char*>(dati.data()),
-                                                                static_cast<std::streamsize>(dati.size()));
+        std::ofstream(origine / nome, std::ios::binary)
+            .write(reinterpret_cast<const char*>(dati.data()), static_cast<std::streamsize>(dati.size()));
     };
     const prova::Byte documento = prova::bytes("%PDF-1.7 contratto");
     const prova::Byte testo = prova::bytes("verbale marcato");
@@ -365,14 +365,13 @@ TEST_F(ReportTesto, UnLottoConESenzaIlControlloDIntegrita) {
         bool verifica;
         std::string atteso;
     } casi[] = {
-        {false, inizio +
-                    "\n"
-                    "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA]\n"
-                    "    \u00B7 alterato.pdf\n"
-                    "    \u00B7 firmato.pdf\n"
-                    "\n"
-                    "======================================================\n"
-                    "\n"},
+        {false, inizio + "\n"
+                         "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA]\n"
+                         "    \u00B7 alterato.pdf\n"
+                         "    \u00B7 firmato.pdf\n"
+                         "\n"
+                         "======================================================\n"
+                         "\n"},
         {true, inizio +
                    "\n"
                    "  Mario Rossi  [scade 31/12/2030  \u00B7  \u2713 VALIDA  \u00B7  alterata: l'impronta indicata "
@@ -416,12 +415,15 @@ TEST_F(ReportTesto, INomiInsolitiSiVedonoInFormaLeggibile) {
     const InfoFirma firmatario_con_escape{"ROSSI\x1B]0;titolo\x07 MARIO", true, "31/12/2026"};
     InfoFirma controfirmato = ROSSI;
     controfirmato.integrita = Integrita{StatoIntegrita::ALTERATA, "motivo\nfalso"};
-    controfirmato.controfirme = {InfoFirma{"EVA\n  ROSSI MARIO", true, "01/01/2030", Integrita{StatoIntegrita::INTEGRA, ""}}};
+    controfirmato.controfirme = {
+        InfoFirma{"EVA\n  ROSSI MARIO", true, "01/01/2030", Integrita{StatoIntegrita::INTEGRA, ""}}};
     const Caso casi[] = {
         {"a capo nel nome e nel messaggio",
          riga(Stato::ERRORE, "finto\n    \u00B7 vero.pdf.p7m", "uno\r\ndue"),
          {"[ERRORE  ] finto\\n    \u00B7 vero.pdf.p7m   \u2192 uno\\r\\ndue"}},
-        {"sequenza per il terminale", riga(Stato::COPIATO, "a\x1B[2Jrosso.txt\t"), {"[COPIATO ] a\\x1B[2Jrosso.txt\\t"}},
+        {"sequenza per il terminale",
+         riga(Stato::COPIATO, "a\x1B[2Jrosso.txt\t"),
+         {"[COPIATO ] a\\x1B[2Jrosso.txt\\t"}},
         {"controllo C1 e DEL", riga(Stato::COPIATO, "x\u009By\x7F"), {"[COPIATO ] x\\u009By\\x7F"}},
         {"nome non UTF-8", riga(Stato::COPIATO, "caff\xE8.txt"), {"[COPIATO ] caff\uFFFD.txt"}},
         {"firmatario e documento",

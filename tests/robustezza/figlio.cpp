@@ -80,16 +80,15 @@ struct Canali {
 // Only async-signal-safe calls between fork and exec: the test may have threads.
 // Run as another user, the child works in the root folder: the test's
 // working folder may be one that user cannot enter.
-[[noreturn]] void nel_figlio(char* const* argv, char* const* envp, const Canali& canali,
-                             const OpzioniFiglio& opzioni) {
+[[noreturn]] void nel_figlio(char* const* argv, char* const* envp, const Canali& canali, const OpzioniFiglio& opzioni) {
     if (::dup2(canali.uscita, STDOUT_FILENO) < 0 || ::dup2(canali.errori, STDERR_FILENO) < 0) rinuncia(canali.esito);
     if (opzioni.limite_memoria) {
         const rlimit limite{*opzioni.limite_memoria, *opzioni.limite_memoria};
         if (::setrlimit(RLIMIT_AS, &limite) != 0) rinuncia(canali.esito);
     }
     const std::optional<uid_t>& utente = opzioni.utente;
-    if (utente && (::setgroups(0, nullptr) != 0 || ::setgid(*utente) != 0 || ::setuid(*utente) != 0 ||
-                   ::chdir("/") != 0)) {
+    if (utente &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(*utente) != 0 || ::setuid(*utente) != 0 || ::chdir("/") != 0)) {
         rinuncia(canali.esito);
     }
     ::execve(argv[0], argv, envp);

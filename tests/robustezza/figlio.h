@@ -40,7 +40,7 @@ struct Fine {
 Fine attendi(pid_t pid);
 
 struct Esecuzione {
-    int codice = -1;   // exit code; -1 when ended by a signal
+    int codice = -1;  // exit code; -1 when ended by a signal
     std::string uscita;
     std::string errori;
     long memoria_massima_kb = 0;

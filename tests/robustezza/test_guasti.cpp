@@ -88,12 +88,9 @@ TEST(Guasti, DiscoPienoDuranteLEstrazione) {
     }
     const Montaggio montaggio(t / "disco");
     const std::vector<FileProva> files = {
-        firmato("primo.pdf", 300 << 10, 'a'),
-        firmato("troppo.pdf", 2 << 20, 'b'),    // written from memory
-        firmato("enorme.bin", 9 << 20, 'c'),    // copied from the mapped envelope
-        semplice("copia.bin", 2 << 20, 'd'),
-        firmato("secondo.pdf", 300 << 10, 'e'),
-        semplice("nota.txt", 100, 'f'),
+        firmato("primo.pdf", 300 << 10, 'a'), firmato("troppo.pdf", 2 << 20, 'b'),  // written from memory
+        firmato("enorme.bin", 9 << 20, 'c'),                                        // copied from the mapped envelope
+        semplice("copia.bin", 2 << 20, 'd'),  firmato("secondo.pdf", 300 << 10, 'e'), semplice("nota.txt", 100, 'f'),
     };
     const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
     OpzioniEstrazione o;
@@ -134,24 +131,33 @@ struct CasoShim {
 // late error) ends in an "ERRORE" row with no file left behind.
 TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
     const std::vector<FileProva> files = {
-        firmato("piccolo.txt", 1000, 'a'),
-        firmato("medio.pdf", 64 << 10, 'b'),   // written from memory
+        firmato("piccolo.txt", 1000, 'a'),    firmato("medio.pdf", 64 << 10, 'b'),  // written from memory
         firmato("grande.bin", 9 << 20, 'c'),   // off a page boundary in the envelope: copied by blocks
         semplice("copia.bin", 64 << 10, 'd'),  // copied in the kernel, as the next
         semplice("ultimo.txt", 100, 'e'),
     };
     const std::string dopo_4_kib = "ZOMIREL_GUASTO_BYTE=4096";
     const CasoShim casi[] = {
-        {"write fallisce dopo 4 KiB", {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=5"},
-         {true, false, false, false, true}, ": errore di lettura o scrittura sul dispositivo"},
-        {"disco pieno dopo 4 KiB", {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=28"},
-         {true, false, false, false, true}, ": spazio esaurito sul disco"},
-        {"copia nel kernel non disponibile", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=18"},
-         {true, true, true, true, true}, ""},
-        {"copia nel kernel senza spazio", {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=28"},
-         {true, true, true, false, false}, ": spazio esaurito sul disco"},
-        {"chiusura con errore tardivo", {"ZOMIREL_GUASTO_MODO=chiusura", "ZOMIREL_GUASTO_ERRNO=5"},
-         {false, false, false, false, false}, ": errore di lettura o scrittura sul dispositivo"},
+        {"write fallisce dopo 4 KiB",
+         {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=5"},
+         {true, false, false, false, true},
+         ": errore di lettura o scrittura sul dispositivo"},
+        {"disco pieno dopo 4 KiB",
+         {"ZOMIREL_GUASTO_MODO=scrittura", dopo_4_kib, "ZOMIREL_GUASTO_ERRNO=28"},
+         {true, false, false, false, true},
+         ": spazio esaurito sul disco"},
+        {"copia nel kernel non disponibile",
+         {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=18"},
+         {true, true, true, true, true},
+         ""},
+        {"copia nel kernel senza spazio",
+         {"ZOMIREL_GUASTO_MODO=copia", "ZOMIREL_GUASTO_ERRNO=28"},
+         {true, true, true, false, false},
+         ": spazio esaurito sul disco"},
+        {"chiusura con errore tardivo",
+         {"ZOMIREL_GUASTO_MODO=chiusura", "ZOMIREL_GUASTO_ERRNO=5"},
+         {false, false, false, false, false},
+         ": errore di lettura o scrittura sul dispositivo"},
     };
     CartellaTemporanea t;
     const std::vector<sfs::path> selezione = scrivi_sorgenti(t / "in", files);
@@ -200,8 +206,8 @@ TEST(Guasti, ScrittureCheFallisconoNelloStrumento) {
 struct CasoSorgente {
     const char* nome;
     std::vector<std::string> ambiente;
-    const char* causa;      // how the message of the large file's row ends, after its path
-    bool tagliata;          // whether the source is shorter afterwards
+    const char* causa;  // how the message of the large file's row ends, after its path
+    bool tagliata;      // whether the source is shorter afterwards
 };
 
 // A large source is mapped and its document copied from the file. Another
@@ -216,8 +222,10 @@ TEST(Guasti, SorgenteCheCedeMentreSiLegge) {
     };
     const CasoSorgente casi[] = {
         {"tagliata", {"ZOMIREL_GUASTO_MODO=taglio"}, "il file è cambiato durante la lettura", true},
-        {"illeggibile", {"ZOMIREL_GUASTO_MODO=lettura", "ZOMIREL_GUASTO_ERRNO=5"},
-         "errore di lettura o scrittura sul dispositivo", false},
+        {"illeggibile",
+         {"ZOMIREL_GUASTO_MODO=lettura", "ZOMIREL_GUASTO_ERRNO=5"},
+         "errore di lettura o scrittura sul dispositivo",
+         false},
     };
     for (const CasoSorgente& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -259,14 +267,29 @@ TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
     const std::string negato = ": permesso negato";
     const std::string non_cartella = ": non è una cartella";
     const CasoUscita casi[] = {
-        {"rimossa", [](const sfs::path& u) { sfs::remove_all(u); },
-         {"ESTRATTO", "ESTRATTO", "ESTRATTO", "COPIATO"}, {"", "", "", ""}, {"c.pdf", "d.txt", "sub/b.pdf"}},
-        {"sottocartella rimossa", [](const sfs::path& u) { sfs::remove_all(u / "sub"); },
-         {"ESTRATTO", "ESTRATTO", "ESTRATTO", "COPIATO"}, {"", "", "", ""}, {"c.pdf", "d.txt", "sub/b.pdf"}},
-        {"resa di sola lettura", [](const sfs::path& u) { ::chmod(u.c_str(), 0555); },
-         {"ESTRATTO", "ESTRATTO", "ERRORE", "ERRORE"}, {"", "", negato, negato}, {"sub/a.pdf", "sub/b.pdf"}},
-        {"sostituita da un file", [](const sfs::path& u) { sfs::remove_all(u); prova::scrivi(u, "al posto"); },
-         {"ESTRATTO", "ERRORE", "ERRORE", "ERRORE"}, {"", non_cartella, non_cartella, non_cartella}, {}},
+        {"rimossa",
+         [](const sfs::path& u) { sfs::remove_all(u); },
+         {"ESTRATTO", "ESTRATTO", "ESTRATTO", "COPIATO"},
+         {"", "", "", ""},
+         {"c.pdf", "d.txt", "sub/b.pdf"}},
+        {"sottocartella rimossa",
+         [](const sfs::path& u) { sfs::remove_all(u / "sub"); },
+         {"ESTRATTO", "ESTRATTO", "ESTRATTO", "COPIATO"},
+         {"", "", "", ""},
+         {"c.pdf", "d.txt", "sub/b.pdf"}},
+        {"resa di sola lettura",
+         [](const sfs::path& u) { ::chmod(u.c_str(), 0555); },
+         {"ESTRATTO", "ESTRATTO", "ERRORE", "ERRORE"},
+         {"", "", negato, negato},
+         {"sub/a.pdf", "sub/b.pdf"}},
+        {"sostituita da un file",
+         [](const sfs::path& u) {
+             sfs::remove_all(u);
+             prova::scrivi(u, "al posto");
+         },
+         {"ESTRATTO", "ERRORE", "ERRORE", "ERRORE"},
+         {"", non_cartella, non_cartella, non_cartella},
+         {}},
     };
     for (const CasoUscita& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -313,7 +336,8 @@ TEST(Guasti, CartellaDiUscitaToltaOBloccataDuranteIlLotto) {
 bool attendi_file_di(const sfs::path& cartella, std::uintmax_t byte) {
     for (int prova = 0; prova < 10000; ++prova) {
         std::error_code errore;
-        for (sfs::recursive_directory_iterator it(cartella, errore), fine; !errore && it != fine; it.increment(errore)) {
+        for (sfs::recursive_directory_iterator it(cartella, errore), fine; !errore && it != fine;
+             it.increment(errore)) {
             if (it->is_regular_file(errore) && it->file_size(errore) == byte) return true;
         }
         ::usleep(1000);
@@ -360,8 +384,8 @@ TEST(Guasti, UccisoMentreScriveNonLasciaDocumentiTroncati) {
 
     const prova::Esecuzione e = prova::esegui({ZOMIREL_ESTRAI, "--out", uscita.native(), selezione[1].native()});
     EXPECT_EQ(e.codice, 0) << e.errori;
-    EXPECT_EQ(prova::file_sotto(uscita), (std::vector<std::string>{".zomirel-1-2.tmp.pdf", ".zomirel-999999-1.tmp",
-                                                                   "grande.bin", "primo.pdf"}));
+    EXPECT_EQ(prova::file_sotto(uscita),
+              (std::vector<std::string>{".zomirel-1-2.tmp.pdf", ".zomirel-999999-1.tmp", "grande.bin", "primo.pdf"}));
     EXPECT_TRUE(prova::leggi_byte(uscita / "grande.bin") == files[1].uscita);
 }
 

@@ -37,7 +37,9 @@ using prova::CartellaTemporanea;
 // Path relative to the snapshot's root -> everything known about the entry.
 using Istantanea = std::map<std::string, std::string>;
 
-std::string tempo(const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); }
+std::string tempo(const timespec& t) {
+    return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
+}
 
 std::string sha256(const sfs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOATIME | O_NOFOLLOW | O_CLOEXEC);
@@ -178,8 +180,11 @@ void prepara_albero(const CartellaTemporanea& t) {
     sfs::create_symlink("../fuori/esterno.pdf.p7m", t / "in/collegamento_esterno.pdf.p7m");
     sfs::create_symlink("../fuori", t / "in/alla_cartella");
     sfs::create_symlink("manca.p7m", t / "in/pendente.p7m");
-    for (const auto& [rel, modo] : {std::pair{"in/lettera.txt.p7m", 0600}, {"in/grande.bin.p7m", 0444},
-                                    {"in/script.sh", 04755}, {"in/sola_lettura.txt", 0444}, {"in/chiusa", 0500}}) {
+    for (const auto& [rel, modo] : {std::pair{"in/lettera.txt.p7m", 0600},
+                                    {"in/grande.bin.p7m", 0444},
+                                    {"in/script.sh", 04755},
+                                    {"in/sola_lettura.txt", 0444},
+                                    {"in/chiusa", 0500}}) {
         ASSERT_EQ(::chmod((t / rel).c_str(), static_cast<mode_t>(modo)), 0) << rel;
     }
     // Where the file system allows user attributes.

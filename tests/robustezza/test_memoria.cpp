@@ -58,12 +58,13 @@ struct CasoMemoria {
     const char* nome;
     std::size_t dimensione;  // of the document
     int livelli;
-    const char* stato;       // of its row
+    const char* stato;  // of its row
     const char* dettaglio;
 };
 
 TEST(Memoria, UnFileOltreLaMemoriaHaLaSuaRigaELoLottoProsegue) {
-    if (ZOMIREL_SANITIZZATO) GTEST_SKIP() << "il sanitizer riserva più spazio di indirizzi di quanto il limite consenta";
+    if (ZOMIREL_SANITIZZATO)
+        GTEST_SKIP() << "il sanitizer riserva più spazio di indirizzi di quanto il limite consenta";
     const CasoMemoria casi[] = {
         // 17 levels held at once would take 18 x 16 MiB; two at a time fit.
         {"diciassette_livelli_da_16_MiB", 16 * MIB, 17, "ESTRATTO", ""},

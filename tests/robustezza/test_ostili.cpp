@@ -66,14 +66,15 @@ Byte encap_con(const Byte& documento) {
     return prova::seq({prova::oid(OID_DATA), prova::esplicito(0, prova::ottetti(documento))});
 }
 
-std::string base64(const Byte& dati) { return prova::base64_a_righe(dati, 76, "\r\n"); }
+std::string base64(const Byte& dati) {
+    return prova::base64_a_righe(dati, 76, "\r\n");
+}
 
 // A two-part container as older ".m7m" files are: the envelope, then a token.
 std::string m7m(const Byte& busta) {
     return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"confine\"\r\n\r\n"
            "--confine\r\nContent-Type: application/pkcs7-mime\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-           base64(busta) +
-           "--confine\r\nContent-Type: application/timestamp-reply\r\n\r\ntoken\r\n--confine--\r\n";
+           base64(busta) + "--confine\r\nContent-Type: application/timestamp-reply\r\n\r\ntoken\r\n--confine--\r\n";
 }
 
 // Every proper prefix of an envelope is written as a file of its own. A
@@ -196,7 +197,9 @@ TEST(Ostili, LunghezzeEnormiEContenutiSenzaFine) {
          Stato::ESTRATTO, ""},
         {"2^63 nel numero di serie",
          signed_data_grezza({encap_con(DOCUMENTO), prova::set({prova::seq({prova::intero(1), serie_smisurata})})}),
-         Stato::ESTRATTO, "", {{"Sconosciuto", std::nullopt, "?"}}},
+         Stato::ESTRATTO,
+         "",
+         {{"Sconosciuto", std::nullopt, "?"}}},
         {"2^63 nella marca temporale",
          prova::content_info(OID_TSD, prova::seq({prova::intero(1), con_lunghezza(0x04, 1ull << 63, {0x41})})),
          Stato::ERRORE, "Marca temporale non leggibile"},
@@ -210,16 +213,20 @@ TEST(Ostili, LunghezzeEnormiEContenutiSenzaFine) {
         {"stringa costruita su 1000 livelli", prova::signed_data(costruita), Stato::ERRORE,
          "Contenuto non leggibile in questo file"},
         {"stringa indefinita su 1000 livelli",
-         prova::signed_data(
-             prova::unisci({ripeti({0x24, 0x80}, 1000), prova::ottetti({0x41}), ripeti({0x00, 0x00}, 1000)})),
+         prova::signed_data(prova::unisci({ripeti({0x24, 0x80}, 1000), prova::ottetti({0x41}),
+                                           ripeti({0x00, 0x00}, 1000)})),
          Stato::ERRORE, "Contenuto non leggibile in questo file"},
         {"numero di tag smisurato", prova::unisci({{0x3F}, ripeti({0xFF}, 64), {0x01, 0x00}}), Stato::ERRORE,
          busta + "numero di tag troppo grande: atteso SEQUENCE (byte 0)"},
-        {"OID di 200000 archi", prova::content_info("1.2." + [] {
-             std::string archi;
-             for (int i = 0; i < 200000; ++i) archi += "123.";
-             return archi + "4";
-         }(), prova::ottetti({0x41})),
+        {"OID di 200000 archi",
+         prova::content_info(
+             "1.2." +
+                 [] {
+                     std::string archi;
+                     for (int i = 0; i < 200000; ++i) archi += "123.";
+                     return archi + "4";
+                 }(),
+             prova::ottetti({0x41})),
          Stato::ERRORE, "Non è una busta CAdES valida"},
     });
 }
@@ -321,20 +328,27 @@ TEST(Ostili, CertificatiConSerialiETempiFuoriMisura) {
     seriale_100k.append(200000, 'C');
     Byte seriale_diverso{0x7F};
     seriale_diverso.insert(seriale_diverso.end(), 100000, 0xCD);
-    const Byte certificato_100k =
-        prova::der(prova::certificato({.cn = "Seriale Lungo", .seriale_hex = seriale_100k}));
+    const Byte certificato_100k = prova::der(prova::certificato({.cn = "Seriale Lungo", .seriale_hex = seriale_100k}));
 
     const auto con_scadenza = [](const char* nome, const char* scadenza, std::optional<bool> valida,
                                  const char* scade) {
-        return CasoOstile{nome, firmato_da({.cn = "Tempo", .scadenza = scadenza}), Stato::ESTRATTO, "",
+        return CasoOstile{nome,
+                          firmato_da({.cn = "Tempo", .scadenza = scadenza}),
+                          Stato::ESTRATTO,
+                          "",
                           {{"Tempo", valida, scade}}};
     };
     verifica_in_lotto({
-        {"seriale di 100 KB", firmato_da({.cn = "Seriale Lungo", .seriale_hex = seriale_100k}), Stato::ESTRATTO, "",
+        {"seriale di 100 KB",
+         firmato_da({.cn = "Seriale Lungo", .seriale_hex = seriale_100k}),
+         Stato::ESTRATTO,
+         "",
          {{"Seriale Lungo", true, "31/12/2030"}}},
         {"seriale di 100 KB senza certificato uguale",
          prova::signed_data(prova::ottetti(DOCUMENTO), certificato_100k, prova::signer_info_seriale(seriale_diverso)),
-         Stato::ESTRATTO, "", {{"Sconosciuto", std::nullopt, "?"}}},
+         Stato::ESTRATTO,
+         "",
+         {{"Sconosciuto", std::nullopt, "?"}}},
         con_scadenza("anno 9999", "99991231235959Z", true, "31/12/9999"),
         con_scadenza("anno 0", "00000101000000Z", false, "01/01/0000"),
         con_scadenza("29 febbraio bisestile", "20320229120000Z", true, "29/02/2032"),
@@ -344,7 +358,10 @@ TEST(Ostili, CertificatiConSerialiETempiFuoriMisura) {
         con_scadenza("ore 25", "20301231250000Z", std::nullopt, "20301231250000Z"),
         con_scadenza("lettere", "AAAABBCCDDEEFFZ", std::nullopt, "AAAABBCCDDEEFFZ"),
         con_scadenza("troppo corto", "2030Z", std::nullopt, "2030Z"),
-        con_scadenza("caratteri di controllo", "2030\x01\x02\x7f" "1231235959Z", std::nullopt, "2030???1231235959Z"),
+        con_scadenza("caratteri di controllo",
+                     "2030\x01\x02\x7f"
+                     "1231235959Z",
+                     std::nullopt, "2030???1231235959Z"),
     });
 }
 
@@ -458,7 +475,8 @@ TEST(Ostili, CollegamentiEFileSpeciali) {
     EXPECT_EQ(righe["alla_nota.txt"].stato, Stato::COPIATO);
     EXPECT_EQ(righe["all_uscita.pdf"].stato, Stato::COPIATO);
     for (const char* rel : {"zero.p7m", "casuale.txt", "coda.p7m"}) {
-        EXPECT_EQ(righe[rel].dettaglio, "Lettura non riuscita: " + (t / "in" / rel).native() + ": non è un file ordinario");
+        EXPECT_EQ(righe[rel].dettaglio,
+                  "Lettura non riuscita: " + (t / "in" / rel).native() + ": non è un file ordinario");
     }
     EXPECT_EQ(righe["anello_a.p7m"].dettaglio,
               "Lettura non riuscita: " + (t / "in/anello_a.p7m").native() + ": troppi livelli di collegamenti");
@@ -504,8 +522,9 @@ TEST(Ostili, FatturaConUnEntitaRipetutaNonSiGonfia) {
     for (int i = 0; i < 2000; ++i) riferimenti += "&e;";
     CartellaTemporanea t;
     prova::scrivi(t / "fattura.xml",
-                  "<!DOCTYPE FatturaElettronica [<!ENTITY e \"" + std::string(10000, 'a') + "\">]>"
-                  "<FatturaElettronica><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Numero>" +
+                  "<!DOCTYPE FatturaElettronica [<!ENTITY e \"" + std::string(10000, 'a') +
+                      "\">]>"
+                      "<FatturaElettronica><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Numero>" +
                       riferimenti +
                       "</Numero></DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></FatturaElettronica>");
     const Esito<std::string> html = trasforma_fattura(t / "fattura.xml", foglio);

@@ -116,7 +116,8 @@ TEST(ServiziRobustezza, CasaDiSolaLetturaNessunMessaggio) {
     prova::OpzioniFiglio opzioni;
     opzioni.ambiente = {"HOME=" + home.native()};
     if (::geteuid() == 0) opzioni.utente = 65534;
-    const std::string indirizzo = "https://127.0.0.1:" + std::to_string(prova::porta_chiusa()) + "/zomirel-version.json";
+    const std::string indirizzo =
+        "https://127.0.0.1:" + std::to_string(prova::porta_chiusa()) + "/zomirel-version.json";
     const prova::Esecuzione e = prova::esegui({ZOMIREL_SALVA_PREFERENZE, "silenzioso", indirizzo}, opzioni);
     EXPECT_EQ(e.codice, 0);
     EXPECT_EQ(e.uscita, "");

@@ -41,8 +41,8 @@ CertificatoTls crea(const std::string& nome, const CertificatoTls* autorita, con
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), fine < 0 ? fine - 10 * giorno : -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), fine);
     X509_NAME* soggetto = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(soggetto, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(nome.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(soggetto, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(nome.c_str()), -1,
+                               -1, 0);
     X509* emittente = autorita != nullptr ? autorita->cert.get() : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(emittente));
     X509_set_pubkey(cert.get(), chiave.get());

@@ -75,7 +75,7 @@ private:
     std::atomic<int> richieste_ = 0;
     std::mutex blocco_;
     std::map<std::string, Risposta> percorsi_;
-    std::vector<Presa> tenute_;           // connections left hanging on purpose
+    std::vector<Presa> tenute_;  // connections left hanging on purpose
     std::vector<SSL*> sessioni_tenute_;
     std::thread filo_;
 };

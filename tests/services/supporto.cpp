@@ -16,7 +16,9 @@ const HomeTemporanea home_temporanea;
 
 }  // namespace
 
-void svuota_home() { svuota(home_temporanea); }
+void svuota_home() {
+    svuota(home_temporanea);
+}
 
 std::vector<std::string> righe_del_log() {
     const std::string testo = leggi(LOG_PATH());

@@ -64,7 +64,8 @@ TEST_F(Aggiornamenti_, VersioneEIndirizzoDelFile) {
         std::optional<std::string> versione, indirizzo;
     } casi[] = {
         {R"({"versione": "9.9.9", "url": "https://esempio.it/scarica"})", "9.9.9", "https://esempio.it/scarica"},
-        {R"({"versione": "1.0.0", "url": "http://esempio.it/vecchia", "note": [1, 2]})", "1.0.0", "http://esempio.it/vecchia"},
+        {R"({"versione": "1.0.0", "url": "http://esempio.it/vecchia", "note": [1, 2]})", "1.0.0",
+         "http://esempio.it/vecchia"},
         {R"({"url": "https://esempio.it/dl", "versione": "2.0"})", "2.0", "https://esempio.it/dl"},
         {R"({"versione": "2.0", "url": "HTTPS://ESEMPIO.IT/DL"})", "2.0", "HTTPS://ESEMPIO.IT/DL"},
         {R"({"versione": "2.0"})", "2.0", sito},
@@ -138,7 +139,8 @@ TEST_F(Aggiornamenti_, IRinviiSiSeguonoSoloVersoHttps) {
 
     ServerProva in_chiaro(std::nullopt);
     in_chiaro.rispondi(FILE_VERSIONE, {.corpo = R"({"versione": "6.6.6"})"});
-    server_->rispondi(FILE_VERSIONE, {.stato = "302 Found", .intestazioni = {"Location: " + in_chiaro.indirizzo(FILE_VERSIONE)}});
+    server_->rispondi(FILE_VERSIONE,
+                      {.stato = "302 Found", .intestazioni = {"Location: " + in_chiaro.indirizzo(FILE_VERSIONE)}});
     const OpzioniControllo o = opzioni(*server_);
     atteso_nessun_annuncio(controlla(o));
     motivo_registrato(o.indirizzo);
@@ -164,7 +166,8 @@ TEST_F(Aggiornamenti_, CertificatiDiCuiNonCiSiFida) {
     } casi[] = {
         {"emesso da un'altra CA", prova::crea_certificato_server(altra_autorita), false},
         {"scaduto", prova::crea_certificato_server(*autorita_, {.giorni_validita = -1}), false},
-        {"per un altro nome", prova::crea_certificato_server(*autorita_, {.nomi_alternativi = "DNS:altrove.example"}), false},
+        {"per un altro nome", prova::crea_certificato_server(*autorita_, {.nomi_alternativi = "DNS:altrove.example"}),
+         false},
         {"CA di prova assente dall'archivio di sistema", *certificato_, true},
     };
     for (const auto& caso : casi) {

@@ -30,7 +30,8 @@ protected:
         percorso_ = std::make_unique<prova::VariabileAmbiente>("PATH", bin_.string() + ":/usr/bin:/bin");
     }
 
-    void installa_apritore(const std::string& corpo, std::filesystem::perms permessi = std::filesystem::perms::owner_all) {
+    void installa_apritore(const std::string& corpo,
+                           std::filesystem::perms permessi = std::filesystem::perms::owner_all) {
         scrivi(bin_ / "xdg-open", "#!/bin/sh\n" + corpo);
         std::filesystem::permissions(bin_ / "xdg-open", permessi);
     }
@@ -66,7 +67,8 @@ TEST_F(Apertura_, IlPercorsoArrivaComeUnSoloArgomentoSenzaShellEIlComandoVieneAt
         {home / "Documenti firmati/contratto finale.pdf", (home / "Documenti firmati/contratto finale.pdf").string()},
         {home / "l'atto \"bis\".pdf", (home / "l'atto \"bis\".pdf").string()},
         {home / ("$(touch " + spia.string() + ")"), (home / ("$(touch " + spia.string() + ")")).string()},
-        {home / ("`touch " + spia.string() + "`; touch " + spia.string()), (home / ("`touch " + spia.string() + "`; touch " + spia.string())).string()},
+        {home / ("`touch " + spia.string() + "`; touch " + spia.string()),
+         (home / ("`touch " + spia.string() + "`; touch " + spia.string())).string()},
         {home / "Citt\xc3\xa0 e\nriga", (home / "Citt\xc3\xa0 e\nriga").string()},
         // Relative names starting with "-" would be read as options.
         {"--help", (std::filesystem::current_path() / "--help").string()},

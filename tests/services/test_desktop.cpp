@@ -46,9 +46,11 @@ public:
         prova::scrivi(configurazione,
                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                      "<busconfig><type>session</type><listen>unix:dir=" + cartella.string() + "</listen>"
-                      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                      "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+                      "<busconfig><type>session</type><listen>unix:dir=" +
+                          cartella.string() +
+                          "</listen>"
+                          "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                          "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
         int tubo[2];
         if (pipe2(tubo, O_CLOEXEC) != 0) {
             std::abort();
@@ -56,10 +58,10 @@ public:
         posix_spawn_file_actions_t azioni;
         posix_spawn_file_actions_init(&azioni);
         posix_spawn_file_actions_adddup2(&azioni, tubo[1], STDOUT_FILENO);
-        std::string argomenti[] = {"dbus-daemon", "--config-file=" + configurazione.string(), "--nofork",
-                                   "--nopidfile", "--print-address=1"};
-        char* argv[] = {argomenti[0].data(), argomenti[1].data(), argomenti[2].data(), argomenti[3].data(),
-                        argomenti[4].data(), nullptr};
+        std::string argomenti[] = {"dbus-daemon", "--config-file=" + configurazione.string(), "--nofork", "--nopidfile",
+                                   "--print-address=1"};
+        char* argv[] = {argomenti[0].data(), argomenti[1].data(), argomenti[2].data(),
+                        argomenti[3].data(), argomenti[4].data(), nullptr};
         const int errore = posix_spawnp(&pid_, "dbus-daemon", &azioni, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&azioni);
         close(tubo[1]);
@@ -158,9 +160,7 @@ std::chrono::steady_clock::duration dal_thread_di_lavoro(const std::function<voi
 
 class Notifica_ : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(LOG_PATH());
-    }
+    void SetUp() override { std::filesystem::remove(LOG_PATH()); }
 
     void TearDown() override {
         if (servizio_) {
@@ -176,7 +176,8 @@ protected:
         QDBusConnection connessione =
             QDBusConnection::connectToBus(QString::fromStdString(AmbienteDesktop::indirizzo()), NOME_CONNESSIONE);
         ASSERT_TRUE(connessione.isConnected());
-        ASSERT_TRUE(connessione.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), servizio_.get()));
+        ASSERT_TRUE(connessione.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                      servizio_.get()));
         ASSERT_TRUE(connessione.registerService(QStringLiteral("org.freedesktop.Notifications")));
     }
 

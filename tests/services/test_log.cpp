@@ -157,7 +157,9 @@ TEST_F(Log_, MessaggiSuPiuRigheEInUTF8SiScrivonoComeSono) {
 // its entry, quoted; bytes that are not UTF-8 keep the file UTF-8.
 TEST_F(Log_, INomiInsolitiRestanoSullaLoroRigaInFormaLeggibile) {
     _log("Apertura fallita (/dati/finto\n[2026-01-01 00:00:00] Avvio ZoMirel v9): errore");
-    _log("Anteprima fattura: /dati/\x1B]0;titolo\x07" "caff\xE8.xml");
+    _log(
+        "Anteprima fattura: /dati/\x1B]0;titolo\x07"
+        "caff\xE8.xml");
     _log(MessaggioSuPiuRighe{{"Errore UI: rotto\r\nqui", "  funzione\t(a\x1B[2J)"}});
     const std::vector<std::string> righe = righe_del_log();
     ASSERT_EQ(righe.size(), 4u);
@@ -270,7 +272,8 @@ TEST_F(Log_, ErroreUiDiventaUnaVoceSolaSuPiuRighe) {
     _log(prova::chiamante_di_prova([] { throw prova::ErroreInterfaccia("guasto"); }));
     const std::vector<std::string> righe = righe_del_log();
     ASSERT_GT(righe.size(), 2u);
-    EXPECT_TRUE(std::regex_match(righe[0], std::regex(R"(\[[^\]]+\] Errore UI: zomirel::prova::ErroreInterfaccia: guasto)")));
+    EXPECT_TRUE(std::regex_match(righe[0],
+                                 std::regex(R"(\[[^\]]+\] Errore UI: zomirel::prova::ErroreInterfaccia: guasto)")));
     for (std::size_t i = 1; i < righe.size(); ++i) {
         EXPECT_TRUE(righe[i].starts_with("  ")) << righe[i];
     }

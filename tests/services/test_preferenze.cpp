@@ -102,7 +102,8 @@ TEST_F(Preferenze_, ChiaviMancantiPrendonoIlValoreQuandoAssenteENonVengonoAggiun
     for (const char* acceso : {"suono", "notifica", "copia_altri"}) {
         EXPECT_TRUE(pref_flag(record, acceso)) << acceso;
     }
-    for (const char* spento : {"eula_accepted", "apri_auto", "estrai_subito", "verifica_integrita", "chiave_sconosciuta"}) {
+    for (const char* spento :
+         {"eula_accepted", "apri_auto", "estrai_subito", "verifica_integrita", "chiave_sconosciuta"}) {
         EXPECT_FALSE(pref_flag(record, spento)) << spento;
     }
 
@@ -112,13 +113,15 @@ TEST_F(Preferenze_, ChiaviMancantiPrendonoIlValoreQuandoAssenteENonVengonoAggiun
 }
 
 TEST_F(Preferenze_, MembriSconosciutiRestanoAlLoroPostoEUnaModificaNonSpostaLaChiave) {
-    scrivi(PREFS_PATH(), "{\"zeta\": {\"x\": [1, 2.5, null, 1e+30, 2.0]},\n  \"lang\": \"en\", \"futuro\": \"\xc3\xa8\"}");
+    scrivi(PREFS_PATH(),
+           "{\"zeta\": {\"x\": [1, 2.5, null, 1e+30, 2.0]},\n  \"lang\": \"en\", \"futuro\": \"\xc3\xa8\"}");
     Preferenze record = _lp();
     record.imposta("lang", "it");
     record.imposta("eula_accepted", true);
     _sp(record);
-    EXPECT_EQ(leggi(PREFS_PATH()),
-              R"({"zeta": {"x": [1, 2.5, null, 1e+30, 2.0]}, "lang": "it", "futuro": "\u00e8", "eula_accepted": true})");
+    EXPECT_EQ(
+        leggi(PREFS_PATH()),
+        R"({"zeta": {"x": [1, 2.5, null, 1e+30, 2.0]}, "lang": "it", "futuro": "\u00e8", "eula_accepted": true})");
 }
 
 TEST_F(Preferenze_, IndiceDiAccentoFuoriDaZeroCinqueOSenzaInteroValeZero) {
@@ -126,9 +129,20 @@ TEST_F(Preferenze_, IndiceDiAccentoFuoriDaZeroCinqueOSenzaInteroValeZero) {
         const char* valore;
         int atteso;
     } casi[] = {
-        {"0", 0},     {"3", 3},      {"5", 5},    {"6", 0},     {"9", 0},
-        {"-1", 0},    {"\"2\"", 0},  {"2.5", 0},  {"2.0", 0},   {"true", 0},
-        {"null", 0},  {"[2]", 0},    {"18446744073709551615", 0}, {"-9223372036854775808", 0},
+        {"0", 0},
+        {"3", 3},
+        {"5", 5},
+        {"6", 0},
+        {"9", 0},
+        {"-1", 0},
+        {"\"2\"", 0},
+        {"2.5", 0},
+        {"2.0", 0},
+        {"true", 0},
+        {"null", 0},
+        {"[2]", 0},
+        {"18446744073709551615", 0},
+        {"-9223372036854775808", 0},
     };
     for (const auto& caso : casi) {
         scrivi(PREFS_PATH(), std::string(R"({"accent": )") + caso.valore + "}");
@@ -141,9 +155,9 @@ TEST_F(Preferenze_, LeChiaviBooleaneSiLeggonoPerValoreDiVerita) {
         const char* valore;
         bool atteso;
     } casi[] = {
-        {"false", false}, {"null", false},  {"0", false},    {"0.0", false},  {"-0.0", false},
-        {"\"\"", false},  {"[]", false},    {"true", true},  {"1", true},     {"-1", true},
-        {"0.5", true},    {"\"no\"", true}, {"\"false\"", true}, {"[0]", true}, {"{}", true},
+        {"false", false}, {"null", false},  {"0", false},        {"0.0", false}, {"-0.0", false},
+        {"\"\"", false},  {"[]", false},    {"true", true},      {"1", true},    {"-1", true},
+        {"0.5", true},    {"\"no\"", true}, {"\"false\"", true}, {"[0]", true},  {"{}", true},
     };
     for (const auto& caso : casi) {
         for (const char* chiave : {"suono", "apri_auto"}) {
@@ -159,10 +173,18 @@ TEST_F(Preferenze_, TestiConValoriAmmessiECartelleRecenti) {
         std::string lang, out_mode, out_dir;
         std::vector<std::string> recenti;
     } casi[] = {
-        {R"({"lang": "en", "out_mode": "fissa", "out_dir": "/dati", "recenti": ["/a", "/b"]})", "en", "fissa", "/dati", {"/a", "/b"}},
+        {R"({"lang": "en", "out_mode": "fissa", "out_dir": "/dati", "recenti": ["/a", "/b"]})",
+         "en",
+         "fissa",
+         "/dati",
+         {"/a", "/b"}},
         {R"({"lang": "it", "out_mode": "chiedi"})", "it", "chiedi", "", {}},
         {R"({"lang": "EN", "out_mode": "Fissa", "out_dir": 5, "recenti": "/a"})", "it", "accanto", "", {}},
-        {R"({"lang": null, "out_mode": 1, "out_dir": null, "recenti": ["/a", 1, null, "/b"]})", "it", "accanto", "", {"/a", "/b"}},
+        {R"({"lang": null, "out_mode": 1, "out_dir": null, "recenti": ["/a", 1, null, "/b"]})",
+         "it",
+         "accanto",
+         "",
+         {"/a", "/b"}},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.file);
@@ -177,10 +199,10 @@ TEST_F(Preferenze_, TestiConValoriAmmessiECartelleRecenti) {
 
 TEST_F(Preferenze_, CaratteriFuoriAsciiSiScrivonoComeEscapeESiRileggonoUguali) {
     const std::vector<std::string> cartelle = {
-        "C:\\Users\\Zo\xc3\xab\\Citt\xc3\xa0",   // Zoë, Città
-        "/home/\xf0\x9f\x99\x82/dati",            // U+1F642, beyond U+FFFF
+        "C:\\Users\\Zo\xc3\xab\\Citt\xc3\xa0",  // Zoë, Città
+        "/home/\xf0\x9f\x99\x82/dati",          // U+1F642, beyond U+FFFF
         "tab\tvirgolette\" a capo\n",
-        "\x7f\x01/\xe2\x82\xac",                  // DEL, a control, the euro sign
+        "\x7f\x01/\xe2\x82\xac",  // DEL, a control, the euro sign
     };
     Preferenze record = _lp();
     record.imposta("recenti", cartelle);

@@ -22,15 +22,27 @@ TEST(Risorse, LaCartellaInstallataHaLaPrecedenza) {
         std::vector<std::filesystem::path> file;
         std::filesystem::path programma, attesa;
     } casi[] = {
-        {"prefisso bin/ e share/", {radice / "usr/bin", radice / "usr/share/zomirel"}, {},
-         radice / "usr/bin", radice / "usr/share/zomirel"},
-        {"cartella del programma", {radice / "ZoMirel/share/zomirel"}, {},
-         radice / "ZoMirel", radice / "ZoMirel/share/zomirel"},
-        {"entrambe: quella accanto", {radice / "p/bin/share/zomirel", radice / "p/share/zomirel"}, {},
-         radice / "p/bin", radice / "p/bin/share/zomirel"},
+        {"prefisso bin/ e share/",
+         {radice / "usr/bin", radice / "usr/share/zomirel"},
+         {},
+         radice / "usr/bin",
+         radice / "usr/share/zomirel"},
+        {"cartella del programma",
+         {radice / "ZoMirel/share/zomirel"},
+         {},
+         radice / "ZoMirel",
+         radice / "ZoMirel/share/zomirel"},
+        {"entrambe: quella accanto",
+         {radice / "p/bin/share/zomirel", radice / "p/share/zomirel"},
+         {},
+         radice / "p/bin",
+         radice / "p/bin/share/zomirel"},
         {"nessuna installazione", {radice / "build/ui"}, {}, radice / "build/ui", sorgenti},
-        {"un file, non una cartella", {radice / "q/bin", radice / "q/share"}, {radice / "q/share/zomirel"},
-         radice / "q/bin", sorgenti},
+        {"un file, non una cartella",
+         {radice / "q/bin", radice / "q/share"},
+         {radice / "q/share/zomirel"},
+         radice / "q/bin",
+         sorgenti},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

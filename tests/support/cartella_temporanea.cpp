@@ -7,8 +7,7 @@ namespace zomirel::prova {
 
 namespace fs = std::filesystem;
 
-CartellaTemporanea::CartellaTemporanea(std::string_view prefisso)
-    : percorso_(nuova_cartella_temporanea(prefisso)) {}
+CartellaTemporanea::CartellaTemporanea(std::string_view prefisso) : percorso_(nuova_cartella_temporanea(prefisso)) {}
 
 // Through the form of the path that reaches any name, however long: a
 // file named "CON" is otherwise the console on Windows.

@@ -5,7 +5,9 @@
 
 namespace zomirel::prova {
 
-Byte bytes(std::string_view testo) { return Byte(testo.begin(), testo.end()); }
+Byte bytes(std::string_view testo) {
+    return Byte(testo.begin(), testo.end());
+}
 
 Byte tlv(std::uint8_t tag, const Byte& contenuto) {
     Byte out{tag};
@@ -38,8 +40,12 @@ Byte unisci(std::initializer_list<Byte> parti) {
     return out;
 }
 
-Byte seq(std::initializer_list<Byte> figli) { return tlv(0x30, unisci(figli)); }
-Byte set(std::initializer_list<Byte> figli) { return tlv(0x31, unisci(figli)); }
+Byte seq(std::initializer_list<Byte> figli) {
+    return tlv(0x30, unisci(figli));
+}
+Byte set(std::initializer_list<Byte> figli) {
+    return tlv(0x31, unisci(figli));
+}
 
 namespace {
 
@@ -82,7 +88,8 @@ Byte oid(std::string_view puntato) {
 
 Byte intero(std::int64_t n) {
     Byte contenuto;
-    for (int i = 7; i >= 0; --i) contenuto.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * i)));
+    for (int i = 7; i >= 0; --i)
+        contenuto.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * i)));
     // Drop leading octets that only repeat the sign (X.690 8.3.2).
     while (contenuto.size() > 1 && ((contenuto[0] == 0x00 && (contenuto[1] & 0x80) == 0) ||
                                     (contenuto[0] == 0xFF && (contenuto[1] & 0x80) != 0))) {
@@ -91,9 +98,13 @@ Byte intero(std::int64_t n) {
     return tlv(0x02, contenuto);
 }
 
-Byte intero_grezzo(const Byte& contenuto) { return tlv(0x02, contenuto); }
+Byte intero_grezzo(const Byte& contenuto) {
+    return tlv(0x02, contenuto);
+}
 
-Byte ottetti(const Byte& contenuto) { return tlv(0x04, contenuto); }
+Byte ottetti(const Byte& contenuto) {
+    return tlv(0x04, contenuto);
+}
 
 Byte ottetti_a_segmenti(const std::vector<Byte>& segmenti, bool indefinito) {
     Byte figli;
@@ -104,7 +115,9 @@ Byte ottetti_a_segmenti(const std::vector<Byte>& segmenti, bool indefinito) {
     return indefinito ? tlv_indefinito(0x24, figli) : tlv(0x24, figli);
 }
 
-Byte esplicito(unsigned n, const Byte& contenuto) { return tlv(static_cast<std::uint8_t>(0xA0 | n), contenuto); }
+Byte esplicito(unsigned n, const Byte& contenuto) {
+    return tlv(static_cast<std::uint8_t>(0xA0 | n), contenuto);
+}
 
 Byte content_info(std::string_view oid_puntato, const Byte& contenuto_esplicito) {
     return seq({oid(oid_puntato), esplicito(0, contenuto_esplicito)});
@@ -134,7 +147,9 @@ Byte signer_info_seriale(const Byte& seriale_contenuto) {
     return signer_info(1, seq({emittente, intero_grezzo(seriale_contenuto)}));
 }
 
-Byte signer_info_keyid(const Byte& identificatore) { return signer_info(3, tlv(0x80, identificatore)); }
+Byte signer_info_keyid(const Byte& identificatore) {
+    return signer_info(3, tlv(0x80, identificatore));
+}
 
 Byte time_stamped_data(std::optional<Byte> contenuto_ottetti, std::optional<std::string> data_uri) {
     const Byte uri = data_uri ? tlv(0x16, bytes(*data_uri)) : Byte{};

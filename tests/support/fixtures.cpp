@@ -124,7 +124,8 @@ void togli_parametri(X509_PUBKEY* chiave) {
     int n = 0;
     verifica(X509_PUBKEY_get0_param(nullptr, &dati, &n, nullptr, chiave) == 1, "X509_PUBKEY_get0_param");
     auto* copia = static_cast<unsigned char*>(OPENSSL_memdup(dati, static_cast<std::size_t>(n)));
-    verifica(copia != nullptr && X509_PUBKEY_set0_param(chiave, OBJ_nid2obj(NID_dsa), V_ASN1_UNDEF, nullptr, copia, n) == 1,
+    verifica(copia != nullptr &&
+                 X509_PUBKEY_set0_param(chiave, OBJ_nid2obj(NID_dsa), V_ASN1_UNDEF, nullptr, copia, n) == 1,
              "X509_PUBKEY_set0_param");
 }
 
@@ -176,7 +177,9 @@ const Certificato& autorita() {
     return ca;
 }
 
-Certificato certificato(const OpzioniCertificato& o) { return crea(o, o.emittente ? &*o.emittente : &autorita()); }
+Certificato certificato(const OpzioniCertificato& o) {
+    return crea(o, o.emittente ? &*o.emittente : &autorita());
+}
 
 Byte der(const Certificato& c) {
     unsigned char* dati = nullptr;
@@ -256,7 +259,9 @@ Byte attributo(std::string_view oid_puntato, std::initializer_list<Byte> valori)
     return seq({oid(oid_puntato), tlv(0x31, insieme)});
 }
 
-Byte attributo_tipo(std::string_view oid_puntato) { return attributo("1.2.840.113549.1.9.3", {oid(oid_puntato)}); }
+Byte attributo_tipo(std::string_view oid_puntato) {
+    return attributo("1.2.840.113549.1.9.3", {oid(oid_puntato)});
+}
 
 Byte attributo_impronta(const Byte& dati, const EVP_MD* md) {
     unsigned char impronta[EVP_MAX_MD_SIZE];
@@ -325,8 +330,9 @@ Byte valore_firma(const Byte& signer_info) {
         std::size_t n = resto[1] < 0x80 ? resto[1] : 0;
         for (std::size_t i = 0; i < lunghezza_lunga; ++i) n = n << 8 | resto[2 + i];
         const std::size_t tutto = 2 + lunghezza_lunga + n;
-        if (resto[0] == 0x04) return Byte(resto.begin() + static_cast<std::ptrdiff_t>(tutto - n),
-                                          resto.begin() + static_cast<std::ptrdiff_t>(tutto));
+        if (resto[0] == 0x04)
+            return Byte(resto.begin() + static_cast<std::ptrdiff_t>(tutto - n),
+                        resto.begin() + static_cast<std::ptrdiff_t>(tutto));
         resto.erase(resto.begin(), resto.begin() + static_cast<std::ptrdiff_t>(tutto));
         verifica(campo < 8 && !resto.empty(), "valore_firma");
     }
@@ -387,7 +393,8 @@ Byte marca_temporale(const std::vector<Byte>& dati) {
                  TS_MSG_IMPRINT_set_algo(msg.get(), algoritmo.get()) == 1 &&
                  TS_MSG_IMPRINT_set_msg(msg.get(), impronta, static_cast<int>(n)) == 1 &&
                  TS_REQ_set_version(richiesta.get(), 1) == 1 &&
-                 TS_REQ_set_msg_imprint(richiesta.get(), msg.get()) == 1 && TS_REQ_set_cert_req(richiesta.get(), 1) == 1,
+                 TS_REQ_set_msg_imprint(richiesta.get(), msg.get()) == 1 &&
+                 TS_REQ_set_cert_req(richiesta.get(), 1) == 1,
              "TS_REQ");
     Bio richiesta_der = bio_memoria();
     verifica(i2d_TS_REQ_bio(richiesta_der.get(), richiesta.get()) == 1, "i2d_TS_REQ_bio");
@@ -447,7 +454,8 @@ Byte firma_controfirmata(const Byte& documento, bool rompi_controfirma, bool rom
 
 std::string base64_a_righe(const Byte& der, std::size_t colonne, std::string_view fine_riga) {
     std::string testo(4 * ((der.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()), der.data(), static_cast<int>(der.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(testo.data()), der.data(), static_cast<int>(der.size()));
     testo.resize(static_cast<std::size_t>(n));
     if (colonne == 0) colonne = testo.size() + 1;
     std::string out;

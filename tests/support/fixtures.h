@@ -28,8 +28,8 @@ enum class TipoChiave { EC, RSA, DSA, ED25519, ED448 };
 struct OpzioniCertificato {
     TipoChiave chiave = TipoChiave::EC;  // EC: a new P-256 key; RSA, DSA: one key per process
     std::string cn = "Mario Rossi";
-    std::string seriale_hex = "01";               // any length
-    std::string scadenza = "20301231235959Z";     // notAfter: GeneralizedTime, or UTCTime "YYMMDDHHMMSSZ"
+    std::string seriale_hex = "01";            // any length
+    std::string scadenza = "20301231235959Z";  // notAfter: GeneralizedTime, or UTCTime "YYMMDDHHMMSSZ"
     std::vector<std::pair<std::string, std::string>> altri_campi{};  // extra subject fields after CN, {"O","Studio"}
     bool senza_cn = false;
     std::optional<Certificato> emittente{};  // absent: the test CA
@@ -53,9 +53,9 @@ struct OpzioniFirma {
     bool detached = false;
     bool streaming = false;  // BER: indefinite lengths and a constructed eContent
     bool senza_certificati = false;
-    bool keyid = false;      // sid as subjectKeyIdentifier
-    bool pss = false;        // RSA signers sign with RSASSA-PSS instead of PKCS #1 v1.5
-    bool senza_attributi = false;  // no signed attributes: the signature covers the document
+    bool keyid = false;                // sid as subjectKeyIdentifier
+    bool pss = false;                  // RSA signers sign with RSASSA-PSS instead of PKCS #1 v1.5
+    bool senza_attributi = false;      // no signed attributes: the signature covers the document
     const EVP_MD* impronta = nullptr;  // digest of every signer; null: SHA-256
     std::vector<Certificato> certificati_extra{};
 };

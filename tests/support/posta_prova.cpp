@@ -5,7 +5,9 @@
 namespace zomirel::prova {
 namespace {
 
-std::string testo_di(const Byte& dati) { return std::string(dati.begin(), dati.end()); }
+std::string testo_di(const Byte& dati) {
+    return std::string(dati.begin(), dati.end());
+}
 
 std::string parte_base64(const std::string& tipo, const std::string& nome, const Byte& dati) {
     return "Content-Type: " + tipo + "; name=\"" + nome + "\"\r\nContent-Transfer-Encoding: base64\r\n" +
@@ -22,8 +24,8 @@ std::string messaggio(const MessaggioProva& m) {
                       "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nIn allegato i documenti.\r\n";
     for (const AllegatoProva& a : m.allegati) out += "--" + confine + "\r\n" + parte_base64(a.tipo, a.nome, a.dati);
     for (const std::string& interno : m.messaggi) {
-        out += "--" + confine + "\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n" + interno +
-               "\r\n";
+        out += "--" + confine + "\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n" +
+               interno + "\r\n";
     }
     return out + "--" + confine + "--\r\n";
 }
@@ -53,15 +55,16 @@ std::string busta_pec(const BustaPecProva& b) {
     }
     firmato += "--" + interno + "--\r\n";
     const std::string esterno = "----=_pec_firma";
-    std::string out = "From: \"Per conto di: mario.rossi@pec.example.it\" <posta-certificata@pec.example.it>\r\n"
-                      "To: studio@pec.example.it\r\nSubject: POSTA CERTIFICATA: Contratto\r\n"
-                      "Date: Tue, 12 Mar 2024 10:15:02 +0100\r\nMIME-Version: 1.0\r\n";
+    std::string out =
+        "From: \"Per conto di: mario.rossi@pec.example.it\" <posta-certificata@pec.example.it>\r\n"
+        "To: studio@pec.example.it\r\nSubject: POSTA CERTIFICATA: Contratto\r\n"
+        "Date: Tue, 12 Mar 2024 10:15:02 +0100\r\nMIME-Version: 1.0\r\n";
     if (!b.firmata) return out + firmato;
     const std::string firma = testo_di(prova::firma(bytes(firmato), {.detached = true}));
     if (b.altera_dopo_firma) firmato[firmato.find("certificata.")] = 'C';
     out += "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; micalg=sha-256; boundary=\"" +
-           esterno + "\"\r\n\r\nThis is a cryptographically signed message in MIME format.\r\n\r\n--" + esterno + "\r\n" +
-           firmato + "\r\n--" + esterno + "\r\n" +
+           esterno + "\"\r\n\r\nThis is a cryptographically signed message in MIME format.\r\n\r\n--" + esterno +
+           "\r\n" + firmato + "\r\n--" + esterno + "\r\n" +
            parte_base64("application/pkcs7-signature", "smime.p7s", bytes(firma)) + "\r\n--" + esterno + "--\r\n";
     return out;
 }

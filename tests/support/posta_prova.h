@@ -38,7 +38,7 @@ std::string daticert(const DatiCertProva& d = {});
 
 struct BustaPecProva {
     std::string daticert;
-    std::string postacert;   // empty: none (a receipt)
+    std::string postacert;  // empty: none (a receipt)
     bool firmata = true;
     bool altera_dopo_firma = false;  // a byte of the signed part changed after signing
 };

@@ -28,7 +28,9 @@ extern char** environ;
 namespace zomirel::prova {
 namespace {
 
-constexpr std::uint32_t bit_capacita(int capacita) { return 1u << capacita; }
+constexpr std::uint32_t bit_capacita(int capacita) {
+    return 1u << capacita;
+}
 constexpr std::uint32_t SCAVALCA = bit_capacita(CAP_DAC_OVERRIDE) | bit_capacita(CAP_DAC_READ_SEARCH);
 
 bool leggi_capacita(__user_cap_data_struct (&dati)[2]) {
@@ -186,8 +188,8 @@ std::string crea_in_profondita(const std::filesystem::path& cartella, const std:
         rel += nome + "/";
     }
     const int scritto = fd >= 0 ? ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
-    const bool riuscito = scritto >= 0 && ::write(scritto, contenuto.data(), contenuto.size()) ==
-                                              static_cast<ssize_t>(contenuto.size());
+    const bool riuscito =
+        scritto >= 0 && ::write(scritto, contenuto.data(), contenuto.size()) == static_cast<ssize_t>(contenuto.size());
     ::close(scritto);
     ::close(fd);
     if (!riuscito) {

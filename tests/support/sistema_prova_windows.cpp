@@ -146,9 +146,9 @@ std::string stato_file(const std::filesystem::path& file, bool con_accesso) {
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &dati)) {
         return "mancante";
     }
-    return "attributi " + std::to_string(dati.dwFileAttributes) + " creazione " +
-           testo_filetime(dati.ftCreationTime) + (con_accesso ? " accesso " + testo_filetime(dati.ftLastAccessTime) : "") +
-           " modifica " + testo_filetime(dati.ftLastWriteTime) + " dimensione " +
+    return "attributi " + std::to_string(dati.dwFileAttributes) + " creazione " + testo_filetime(dati.ftCreationTime) +
+           (con_accesso ? " accesso " + testo_filetime(dati.ftLastAccessTime) : "") + " modifica " +
+           testo_filetime(dati.ftLastWriteTime) + " dimensione " +
            std::to_string((static_cast<std::uint64_t>(dati.nFileSizeHigh) << 32) | dati.nFileSizeLow);
 }
 

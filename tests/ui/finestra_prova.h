@@ -51,7 +51,9 @@ namespace zomirel::prova {
 inline const HomeTemporanea home_temporanea;
 
 // Removes the preferences file and the log, for a clean start.
-inline void svuota_home() { svuota(home_temporanea); }
+inline void svuota_home() {
+    svuota(home_temporanea);
+}
 
 // The messages of the log, split at the platform's line end, without their dates.
 inline std::vector<std::string> messaggi_del_log() {
@@ -131,8 +133,7 @@ inline Scrivania scrivania_di_prova() {
 // turn it on), and ending the program fails the test.
 inline OpzioniFinestra opzioni_di_prova() {
     OpzioniFinestra opzioni;
-    opzioni.aggiornamenti.indirizzo =
-        "https://127.0.0.1:" + std::to_string(porta_chiusa()) + "/zomirel-version.json";
+    opzioni.aggiornamenti.indirizzo = "https://127.0.0.1:" + std::to_string(porta_chiusa()) + "/zomirel-version.json";
     opzioni.aggiornamenti.attesa_connessione = std::chrono::milliseconds(2000);
     opzioni.selettori.file = [](QWidget*, const QString&, const std::vector<FiltroFile>&) { return QStringList(); };
     opzioni.selettori.cartella = [](QWidget*) { return QString(); };

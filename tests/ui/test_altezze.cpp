@@ -100,8 +100,8 @@ TEST_F(Altezze, UnLungoMessaggioDErroreVaACapoNellaSchedaESiLeggeIntero) {
     ZoMirelApp& app = finestra();
     app.resize(580, 760);
     app._set_dir(albero.percorso());
-    const std::string messaggio = "Creazione cartella non riuscita: " + (albero.percorso() / std::string(80, 'x') /
-                                                                          "blocked" / "ZoMirel_Estratti").string() +
+    const std::string messaggio = "Creazione cartella non riuscita: " +
+                                  (albero.percorso() / std::string(80, 'x') / "blocked" / "ZoMirel_Estratti").string() +
                                   " (Permesso negato)";
     app._show_error(messaggio);
     QCoreApplication::processEvents();

@@ -35,8 +35,12 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-std::string testo(const QLabel* etichetta) { return etichetta->text().toStdString(); }
-std::string testo(const QPushButton* pulsante) { return pulsante->text().toStdString(); }
+std::string testo(const QLabel* etichetta) {
+    return etichetta->text().toStdString();
+}
+std::string testo(const QPushButton* pulsante) {
+    return pulsante->text().toStdString();
+}
 
 // One signed envelope, made once: signing is the slow part of a tree.
 const std::string& busta_piccola() {
@@ -84,8 +88,7 @@ void scrivi_busta_grande(const sfs::path& file, std::uint64_t dimensione) {
         versione.size() + algoritmi.size() + incapsulato_testa.size() + incapsulato + coda.size();
     const Byte corpo_testa = testata(0x30, corpo);
     const Byte contenuto_testa = testata(0xA0, corpo_testa.size() + corpo);
-    const Byte busta_testa =
-        testata(0x30, oid_firmati.size() + contenuto_testa.size() + corpo_testa.size() + corpo);
+    const Byte busta_testa = testata(0x30, oid_firmati.size() + contenuto_testa.size() + corpo_testa.size() + corpo);
     const Byte prima = unisci({busta_testa, oid_firmati, contenuto_testa, corpo_testa, versione, algoritmi,
                                incapsulato_testa, oid_dati, esplicito_testa, ottetti_testa});
     std::ofstream uscita(file, std::ios::binary | std::ios::trunc);
@@ -158,8 +161,8 @@ protected:
 
 struct CasoAlbero {
     bool copia_altri;
-    const char* altri;       // the overflow line, "" when none
-    bool fattura_copiata;    // the plain invoice is among the rows
+    const char* altri;     // the overflow line, "" when none
+    bool fattura_copiata;  // the plain invoice is among the rows
 };
 
 TEST_F(Corsa, EstraeLAlberoEMostraAvanzamentoRisultatoDocumentiEReport) {
@@ -268,8 +271,7 @@ TEST_F(Corsa, EstraeLAlberoEMostraAvanzamentoRisultatoDocumentiEReport) {
 
         const std::vector<std::string> log = messaggi_del_log();
         EXPECT_EQ(quante_volte(log, "Estrazione avviata: modo=dir out=accanto"), 1);
-        EXPECT_EQ(quante_volte(log, "Estrazione OK: estratti=301 copiati=" + copiati + " errori=1 annullato=False"),
-                  1);
+        EXPECT_EQ(quante_volte(log, "Estrazione OK: estratti=301 copiati=" + copiati + " errori=1 annullato=False"), 1);
         EXPECT_EQ(suoni(), 1);
         EXPECT_EQ(notifiche(), (std::vector<std::pair<std::string, std::string>>{{"ZoMirel", "301 estratti"}}));
         EXPECT_TRUE(aperti().empty());
@@ -420,7 +422,8 @@ TEST_F(Corsa, TheMailSwitchWritesTheAttachmentsAndTheLedger) {
         esegui(app);
 
         const std::filesystem::path uscita = albero / "ZoMirel_Estratti";
-        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")), "\u2713  0 estratti   \u29C9  1 copiati\n\u2022  nessun errore");
+        EXPECT_EQ(testo(widget_di<QLabel>(app, "lbl_res")),
+                  "\u2713  0 estratti   \u29C9  1 copiati\n\u2022  nessun errore");
         EXPECT_EQ(std::filesystem::exists(uscita / "2024-03-12 10.15 - Contratto di fornitura/atto.pdf"), acceso);
         EXPECT_EQ(std::filesystem::exists(uscita / "ZoMirel_pec.csv"), acceso);
         EXPECT_EQ(leggi(LOG_PATH()).find("Registro PEC: " + testo_percorso(uscita / "ZoMirel_pec.csv")) !=
@@ -446,15 +449,24 @@ TEST_F(Corsa, ISegniDIntegritaSonoSulleRigheGiuste) {
         std::map<std::string, std::string> segni;  // by document
         const char* ultima_riga;
     } casi[] = {
-        {"off by default", R"({"eula_accepted": true})",
+        {"off by default",
+         R"({"eula_accepted": true})",
          {{"intatto.txt", ""}, {"alterato.txt", ""}, {"anonimo.txt", ""}, {"nota.txt", ""}, {"markup.txt", ""}},
          "\u2022  nessun errore"},
-        {"on", R"({"eula_accepted": true, "verifica_integrita": true})",
-         {{"intatto.txt", "\u2713"}, {"alterato.txt", "\u26A0"}, {"anonimo.txt", "?"}, {"nota.txt", ""},
+        {"on",
+         R"({"eula_accepted": true, "verifica_integrita": true})",
+         {{"intatto.txt", "\u2713"},
+          {"alterato.txt", "\u26A0"},
+          {"anonimo.txt", "?"},
+          {"nota.txt", ""},
           {"markup.txt", "\u2713"}},
          "\u26A0  1 firma alterata"},
-        {"on, in English", R"({"eula_accepted": true, "verifica_integrita": true, "lang": "en"})",
-         {{"intatto.txt", "\u2713"}, {"alterato.txt", "\u26A0"}, {"anonimo.txt", "?"}, {"nota.txt", ""},
+        {"on, in English",
+         R"({"eula_accepted": true, "verifica_integrita": true, "lang": "en"})",
+         {{"intatto.txt", "\u2713"},
+          {"alterato.txt", "\u26A0"},
+          {"anonimo.txt", "?"},
+          {"nota.txt", ""},
           {"markup.txt", "\u2713"}},
          "\u26A0  1 altered signature"},
     };
@@ -495,16 +507,16 @@ TEST_F(Corsa, ISegniDIntegritaSonoSulleRigheGiuste) {
         }
         const bool inglese = std::string(caso.preferenze).find("en") != std::string::npos;
         const std::map<std::string, std::string> descrizioni{
-            {"intatto.txt", std::string(inglese ? "Signatures intact" : "Firme integre") +
-                                "\nfirma di Mario Rossi, busta 1: integra"},
+            {"intatto.txt",
+             std::string(inglese ? "Signatures intact" : "Firme integre") + "\nfirma di Mario Rossi, busta 1: integra"},
             {"alterato.txt", std::string(inglese ? "Warning: altered signature" : "Attenzione: firma alterata") +
                                  "\nfirma di Mario Rossi, busta 1: alterata (l'impronta indicata nella firma non "
                                  "corrisponde al documento)"},
             {"anonimo.txt", std::string(inglese ? "Integrity cannot be checked" : "Integrit\u00E0 non verificabile") +
                                 "\nfirma di Sconosciuto, busta 1: non verificabile (certificato assente)"},
             {"nota.txt", ""},
-            {"markup.txt", std::string(inglese ? "Signatures intact" : "Firme integre") +
-                               "\nfirma di <b>Eva</b>, busta 1: integra"},
+            {"markup.txt",
+             std::string(inglese ? "Signatures intact" : "Firme integre") + "\nfirma di <b>Eva</b>, busta 1: integra"},
         };
         for (const auto& [nome, attesa] : descrizioni) {
             SCOPED_TRACE(nome);
@@ -519,9 +531,11 @@ TEST_F(Corsa, ISegniDIntegritaSonoSulleRigheGiuste) {
                 EXPECT_TRUE(suggerimento.contains(QStringLiteral("&lt;b&gt;Eva&lt;/b&gt;")));
             }
             // One paragraph, its lines kept, the text escaped.
-            EXPECT_TRUE(suggerimento.startsWith(QStringLiteral("<p style='white-space:pre'>"))) << suggerimento.toStdString();
+            EXPECT_TRUE(suggerimento.startsWith(QStringLiteral("<p style='white-space:pre'>")))
+                << suggerimento.toStdString();
             suggerimento.remove(QRegularExpression(QStringLiteral("^<p[^>]*>|</p>$")));
-            EXPECT_EQ(suggerimento.toStdString(), qs(attesa).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")).toStdString());
+            EXPECT_EQ(suggerimento.toStdString(),
+                      qs(attesa).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")).toStdString());
         }
     }
 }
@@ -622,12 +636,12 @@ TEST_F(Corsa, LaCartellaDiUscitaSegueLaModalitaDiUscita) {
     struct Caso {
         const char* nome;
         const char* out_mode;
-        const char* out_dir;       // "@" stands for an existing folder, "!" for a vanished one
-        const char* risposta;      // the picker's answer: "" cancels, "@" the chosen folder
-        int domande;               // times the picker opens
+        const char* out_dir;   // "@" stands for an existing folder, "!" for a vanished one
+        const char* risposta;  // the picker's answer: "" cancels, "@" the chosen folder
+        int domande;           // times the picker opens
         bool parte;
-        const char* uscita;        // "@" the chosen or saved folder, "=" beside the source
-        const char* salvata;       // out_dir afterwards; "@" the chosen folder
+        const char* uscita;   // "@" the chosen or saved folder, "=" beside the source
+        const char* salvata;  // out_dir afterwards; "@" the chosen folder
     };
     const Caso casi[] = {
         {"fixed and saved", "fissa", "@", "", 0, true, "@", "@"},

@@ -170,14 +170,14 @@ TEST(IconaUpload, PiastrellaFrecciaEVassoio) {
     const ImmagineToolkit icona = _icona_upload(ACCENTO);
     ASSERT_EQ(icona.raster.size(), QSize(136, 136));
     EXPECT_EQ(icona.mostrata, QSize(34, 34));
-    EXPECT_EQ(icona.raster.pixelColor(0, 0).alpha(), 0);     // rounded corner
+    EXPECT_EQ(icona.raster.pixelColor(0, 0).alpha(), 0);  // rounded corner
     EXPECT_EQ(esadecimale(icona.raster.pixelColor(20, 68)), opaco("#EEF2FF"));
     EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 20)), opaco("#EEF2FF"));  // above the tip
     const std::string accento = esadecimale(ACCENTO);
-    EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 60)), accento);   // shaft
-    EXPECT_EQ(esadecimale(icona.raster.pixelColor(58, 47)), accento);   // head, left half
-    EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 100)), accento);  // tray floor
-    EXPECT_EQ(esadecimale(icona.raster.pixelColor(40, 92)), accento);   // tray wall
+    EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 60)), accento);           // shaft
+    EXPECT_EQ(esadecimale(icona.raster.pixelColor(58, 47)), accento);           // head, left half
+    EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 100)), accento);          // tray floor
+    EXPECT_EQ(esadecimale(icona.raster.pixelColor(40, 92)), accento);           // tray wall
     EXPECT_EQ(esadecimale(icona.raster.pixelColor(68, 90)), opaco("#EEF2FF"));  // inside the tray
     // Another accent recolours the arrow and leaves the tile.
     const ImmagineToolkit verde = _icona_upload(colore(ACCENT_PALETTE[1].colore));

@@ -18,9 +18,8 @@ namespace zomirel::prova {
 namespace {
 
 const std::vector<std::string> MODI{"accanto", "fissa", "chiedi"};
-const std::vector<std::string> INTERRUTTORI{"suono",       "notifica",          "apri_auto",
-                                            "estrai_subito", "copia_altri", "verifica_integrita",
-                                            "estrai_pec",    "firme_separate",
+const std::vector<std::string> INTERRUTTORI{"suono",           "notifica",           "apri_auto",  "estrai_subito",
+                                            "copia_altri",     "verifica_integrita", "estrai_pec", "firme_separate",
                                             "estrai_allegati", "registro_fatture"};
 
 class Impostazioni : public ConFinestra {
@@ -61,11 +60,16 @@ TEST_F(Impostazioni, SenzaChiaviSalvateSiVedonoIPredefiniti) {
     EXPECT_LE(dialogo->layout()->minimumSize().height(), dialogo->height());
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"accanto"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("(nessuna cartella scelta)"));
-    const std::map<std::string, bool> attesi{
-        {"suono", true},        {"notifica", true},    {"apri_auto", false},
-        {"estrai_subito", false}, {"copia_altri", true}, {"verifica_integrita", false},
-        {"estrai_pec", false},    {"firme_separate", false},
-        {"estrai_allegati", false}, {"registro_fatture", false}};
+    const std::map<std::string, bool> attesi{{"suono", true},
+                                             {"notifica", true},
+                                             {"apri_auto", false},
+                                             {"estrai_subito", false},
+                                             {"copia_altri", true},
+                                             {"verifica_integrita", false},
+                                             {"estrai_pec", false},
+                                             {"firme_separate", false},
+                                             {"estrai_allegati", false},
+                                             {"registro_fatture", false}};
     for (const auto& [chiave, acceso] : attesi) {
         EXPECT_EQ(dialogo->interruttori.at(chiave)->isChecked(), acceso) << chiave;
     }
@@ -145,8 +149,8 @@ TEST_F(Impostazioni, SfogliareSalvaLaCartellaEScegliFissa) {
 
     EXPECT_EQ(titoli_picker, std::vector<std::string>{"Scegli la cartella per i file estratti"});
     EXPECT_EQ(padre_picker, dialogo);
-    EXPECT_EQ(preferenze_salvate(), nlohmann::ordered_json::parse(
-                                        R"({"out_mode": "fissa", "out_dir": "/dati/estratti"})"));
+    EXPECT_EQ(preferenze_salvate(),
+              nlohmann::ordered_json::parse(R"({"out_mode": "fissa", "out_dir": "/dati/estratti"})"));
     EXPECT_EQ(scelti(dialogo), std::vector<std::string>{"fissa"});
     EXPECT_EQ(dialogo->lbl_dir->text(), QStringLiteral("/dati/estratti"));
 
@@ -192,10 +196,11 @@ TEST_F(Impostazioni, TestiInEntrambeLeLingueEIBottoniDiChiusuraChiudono) {
         ASSERT_NE(dialogo, nullptr);
         std::vector<std::string> attesi;
         for (const char* chiave :
-             {"set_title", "set_out", "set_out_accanto", "set_out_fissa", "set_nessuna", "set_scegli",
-              "set_out_chiedi", "set_fine", "set_suono", "set_notifica", "set_apri_auto", "set_dx", "set_subito",
-              "set_contenuto", "set_copia", "set_integrita", "set_pec", "set_firme_separate", "set_allegati",
-              "set_registro", "chiudi"}) {
+             {"set_title",     "set_out",        "set_out_accanto",    "set_out_fissa", "set_nessuna",
+              "set_scegli",    "set_out_chiedi", "set_fine",           "set_suono",     "set_notifica",
+              "set_apri_auto", "set_dx",         "set_subito",         "set_contenuto", "set_copia",
+              "set_integrita", "set_pec",        "set_firme_separate", "set_allegati",  "set_registro",
+              "chiudi"}) {
             attesi.push_back(testo(lang, chiave));
         }
         EXPECT_EQ(testi(dialogo), attesi) << lang;

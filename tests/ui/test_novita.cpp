@@ -21,9 +21,8 @@ using Tupla = std::vector<long long>;
 
 TEST(VerTuple, LeggeIPezziDecimaliEOgniAltraCosaComeZero) {
     const std::pair<const char*, Tupla> casi[] = {
-        {"1.6.4", {1, 6, 4}}, {"1.10", {1, 10}}, {"2", {2}}, {"01.002", {1, 2}},
-        {"", {0}},           {"1..4", {0}},     {"1.6.", {0}}, {".1", {0}},
-        {"abc", {0}},        {"1.6b", {0}},     {"1. 6", {0}}, {"v1.6", {0}},
+        {"1.6.4", {1, 6, 4}}, {"1.10", {1, 10}}, {"2", {2}},   {"01.002", {1, 2}}, {"", {0}},     {"1..4", {0}},
+        {"1.6.", {0}},        {".1", {0}},       {"abc", {0}}, {"1.6b", {0}},      {"1. 6", {0}}, {"v1.6", {0}},
     };
     for (const auto& [testo, attesa] : casi) {
         EXPECT_EQ(_ver_tuple(testo), attesa) << testo;
@@ -59,8 +58,7 @@ struct CasoNovita {
 
 TEST(NovitaDaMostrare, DallaPiuVecchiaFinoAllaVersioneInEsecuzione) {
     // Out of order, one newer than any running version, two equal tuples.
-    const std::vector<VoceNovita> changelog{voce("1.6.4"), voce("2.0"), voce("1.6.3"), voce("1.6.3.0"),
-                                            voce("1.6.03")};
+    const std::vector<VoceNovita> changelog{voce("1.6.4"), voce("2.0"), voce("1.6.3"), voce("1.6.3.0"), voce("1.6.03")};
     const CasoNovita casi[] = {
         {"1.6.3", "1.6.4", {"1.6.3.0", "1.6.4"}},
         {"1.6.2", "1.6.4", {"1.6.3", "1.6.03", "1.6.3.0", "1.6.4"}},
@@ -168,13 +166,12 @@ TEST_P(ControlloNovita, MostraCioCheNonSiEVistoESegnaLaVersioneInEsecuzione) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, ControlloNovita,
-    ::testing::Values(
-        CasoControllo{"DallUltimaVersione", R"({"versione_vista": "1.6.3"})", 1, true},
-        CasoControllo{"DaDueVersioniPrima", R"({"versione_vista": "1.6.2"})", 6, true},
-        CasoControllo{"AncoraNienteVisto", R"({"lang": "it"})", 1, true},
-        CasoControllo{"GiaVisto", R"({"versione_vista": "1.6.4"})", 0, false},
-        CasoControllo{"PrimaGiravaUnProgrammaPiuNuovo", R"({"versione_vista": "1.7.0"})", 0, true},
-        CasoControllo{"IlVistoNonEUnaVersione", R"({"versione_vista": "abc"})", 6, true}),
+    ::testing::Values(CasoControllo{"DallUltimaVersione", R"({"versione_vista": "1.6.3"})", 1, true},
+                      CasoControllo{"DaDueVersioniPrima", R"({"versione_vista": "1.6.2"})", 6, true},
+                      CasoControllo{"AncoraNienteVisto", R"({"lang": "it"})", 1, true},
+                      CasoControllo{"GiaVisto", R"({"versione_vista": "1.6.4"})", 0, false},
+                      CasoControllo{"PrimaGiravaUnProgrammaPiuNuovo", R"({"versione_vista": "1.7.0"})", 0, true},
+                      CasoControllo{"IlVistoNonEUnaVersione", R"({"versione_vista": "abc"})", 6, true}),
     [](const ::testing::TestParamInfo<CasoControllo>& info) { return std::string(info.param.nome); });
 
 class DialogoDelleNovita : public ConFinestra {};

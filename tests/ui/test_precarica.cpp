@@ -18,7 +18,7 @@ struct CasoPrecarica {
     const char* nome;
     std::vector<std::string> argomenti;  // after the program's name; "@file", "@cartella" stand for real ones
     std::optional<std::string> modo;
-    std::string scelto;                  // "@file" or "@cartella", when something is selected
+    std::string scelto;  // "@file" or "@cartella", when something is selected
 };
 
 TEST_F(Precarica, SiSceglieIlPrimoArgomentoCheNonIniziaColTrattino) {

@@ -83,16 +83,19 @@ struct CasoRilascio {
     const char* nome;
     std::vector<std::string> rilasciati;  // relative to the tree; "-" entries do not exist
     std::optional<std::string> mode;
-    std::vector<std::string> scelti;      // the folder, or the files in order
-    const char* etichetta;                // "" for the path itself
+    std::vector<std::string> scelti;  // the folder, or the files in order
+    const char* etichetta;            // "" for the path itself
 };
 
 TEST_F(Rilascio, PrendeLaPrimaCartellaOOgniFileNellOrdineDelRilascio) {
     const CasoRilascio casi[] = {
         {"folder with files", {"uno.p7m", "A", "due.p7m", "B"}, "dir", {"A"}, ""},
         {"two folders", {"B", "A"}, "dir", {"B"}, ""},
-        {"files with blanks", {"con spazi 1.p7m", "-manca.p7m", "con spazi {2}.xml"}, "files",
-         {"con spazi 1.p7m", "con spazi {2}.xml"}, "2 file selezionati"},
+        {"files with blanks",
+         {"con spazi 1.p7m", "-manca.p7m", "con spazi {2}.xml"},
+         "files",
+         {"con spazi 1.p7m", "con spazi {2}.xml"},
+         "2 file selezionati"},
         {"one file with blanks", {"con spazi 1.p7m"}, "files", {"con spazi 1.p7m"}, ""},
         {"only missing paths", {"-manca", "-manca.p7m"}, std::nullopt, {}, ""},
     };
@@ -373,8 +376,9 @@ TEST_F(Analisi, SoloFileDiUscitaVuolDireNienteDiRiconosciuto) {
     albero.file("ZoMirel_Estratti/gia.pdf");
     ZoMirelApp& app = finestra();
     app._set_dir(albero.percorso());
-    EXPECT_TRUE(attendi(
-        [&] { return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto"); }));
+    EXPECT_TRUE(attendi([&] {
+        return widget_di<QLabel>(app, "lbl_preview")->text() == QStringLiteral("nessun file riconosciuto");
+    }));
 }
 
 TEST_F(Analisi, VinceLUltimaSceltaQualunqueRispostaArriviPerUltima) {

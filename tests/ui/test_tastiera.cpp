@@ -83,9 +83,9 @@ TEST_F(Tastiera, TabVaDallAltoInBassoPerLaLinguaEICollegamentiInBasso) {
     ZoMirelApp& app = attiva(finestra());
     const SelettoreSegmentato* lingua = widget_di<SelettoreSegmentato>(app, "selettore_segmentato");
     const std::vector<QWidget*> senza_selezione{
-        widget_di(app, "btn_file"), widget_di(app, "btn_dir"), lingua->segmento(0), lingua->segmento(1),
-        pulsante_accento(app, 0), pulsante_accento(app, 1), pulsante_accento(app, 2), pulsante_accento(app, 3),
-        pulsante_accento(app, 4), pulsante_accento(app, 5), widget_di(app, "btn_set"), widget_di(app, "lbl_brand"),
+        widget_di(app, "btn_file"),  widget_di(app, "btn_dir"),  lingua->segmento(0),       lingua->segmento(1),
+        pulsante_accento(app, 0),    pulsante_accento(app, 1),   pulsante_accento(app, 2),  pulsante_accento(app, 3),
+        pulsante_accento(app, 4),    pulsante_accento(app, 5),   widget_di(app, "btn_set"), widget_di(app, "lbl_brand"),
         widget_di(app, "lbl_terms"), widget_di(app, "lbl_sugg"),
     };
     EXPECT_EQ(giro_di_tab(widget_di(app, "btn_file")), senza_selezione);
@@ -118,7 +118,9 @@ TEST_F(Tastiera, InvioAvviaLEstrazioneSoloSeIlBottoneDiAvvioEAttivo) {
     app._set_dir(albero.percorso());
     pulsante_accento(app, 3)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(attendi([&] { return quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto") == 1; }));
+    EXPECT_TRUE(attendi([&] {
+        return quante_volte(messaggi_del_log(), "Estrazione avviata: modo=dir out=accanto") == 1;
+    }));
     // Enter did not press the focused accent circle.
     EXPECT_EQ(app._accent_idx, 0);
 }

@@ -18,10 +18,11 @@ namespace zomirel::prova {
 namespace {
 
 TEST(TestiTermini, SeiSezioniELaChiusaInEntrambeLeLingue) {
-    const std::vector<std::string> titoli_it{"Solo lettura",  "Non è validazione legale", "Valore giuridico",
-                                             "100% locale",   "Responsabilità",           "Uso lecito"};
-    const std::vector<std::string> titoli_en{"Read-only", "Not a legal validation", "Legal value",
-                                             "100% local", "Liability",             "Lawful use"};
+    const std::vector<std::string> titoli_it{"Solo lettura", "Non è validazione legale", "Valore giuridico",
+                                             "100% locale",  "Responsabilità",           "Uso lecito"};
+    const std::vector<std::string> titoli_en{"Read-only",   "Not a legal validation",
+                                             "Legal value", "100% local",
+                                             "Liability",   "Lawful use"};
     for (const auto& [lang, titoli] : {std::pair{"it", titoli_it}, std::pair{"en", titoli_en}}) {
         std::vector<std::string> presenti;
         for (const SezioneTermini& sezione : EULA_SEZIONI().at(lang)) {
@@ -133,7 +134,8 @@ TEST_F(Termini, InvioESpazioSulBottoneAttivoAccettano) {
         QTest::keyClick(dialogo->bottone, tasto, tasto == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 
         const auto salvate = preferenze_salvate();
-        EXPECT_TRUE(salvate.is_object() && salvate.value("eula_accepted", false)) << "tasto " << static_cast<int>(tasto);
+        EXPECT_TRUE(salvate.is_object() && salvate.value("eula_accepted", false))
+            << "tasto " << static_cast<int>(tasto);
         EXPECT_TRUE(attendi([&] { return aperto.isNull(); }));
         EXPECT_EQ(terminazioni, 0);
     }

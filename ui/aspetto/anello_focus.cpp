@@ -23,10 +23,8 @@ bool e_navigazione(int tasto) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Up:
-        case Qt::Key_Down:
-            return true;
-        default:
-            return false;
+        case Qt::Key_Down: return true;
+        default: return false;
     }
 }
 
@@ -56,9 +54,7 @@ protected:
                     imposta(true);
                 }
                 break;
-            case QEvent::MouseButtonPress:
-                imposta(false);
-                break;
+            case QEvent::MouseButtonPress: imposta(false); break;
             case QEvent::Paint:
                 if (auto* pulsante = qobject_cast<QPushButton*>(destinatario); pulsante && anello_visibile(pulsante)) {
                     // The button paints itself first; the ring goes over it.
@@ -67,8 +63,7 @@ protected:
                     return true;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         return false;
     }

@@ -219,12 +219,12 @@ ImmagineToolkit _icona_upload(QColor accento, int size) {
 
     pittore.setPen(QPen(accento, 2 * s, Qt::SolidLine, Qt::FlatCap));
     const QLineF tratti[] = {
-        {cx, 9 * s, cx, 20 * s},                       // shaft
-        {cx, 9 * s, cx - 5 * s, 14 * s},               // head, left half
-        {cx, 9 * s, cx + 5 * s, 14 * s},               // head, right half
-        {10 * s, 22 * s, 10 * s, 25 * s},              // tray, left wall
-        {10 * s - 4, 25 * s, 24 * s + 4, 25 * s},      // tray floor, over the walls' ends
-        {24 * s, 25 * s, 24 * s, 22 * s},              // tray, right wall
+        {cx, 9 * s, cx, 20 * s},                   // shaft
+        {cx, 9 * s, cx - 5 * s, 14 * s},           // head, left half
+        {cx, 9 * s, cx + 5 * s, 14 * s},           // head, right half
+        {10 * s, 22 * s, 10 * s, 25 * s},          // tray, left wall
+        {10 * s - 4, 25 * s, 24 * s + 4, 25 * s},  // tray floor, over the walls' ends
+        {24 * s, 25 * s, 24 * s, 22 * s},          // tray, right wall
     };
     for (const QLineF& tratto : tratti) {
         pittore.drawLine(QLineF(centro(tratto.p1()), centro(tratto.p2())));

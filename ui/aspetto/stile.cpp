@@ -42,7 +42,8 @@ void applica_aspetto(QPushButton* pulsante, const AspettoPulsante& aspetto) {
                                            " border-radius: %4px; padding: 0px; outline: none; }"
                                            " QPushButton:hover:!disabled { background-color: %5; }"
                                            " QPushButton:disabled { %6 }")
-                                .arg(qs(aspetto.sfondo), qs(aspetto.testo), bordo_css(aspetto.bordo, aspetto.colore_bordo))
+                                .arg(qs(aspetto.sfondo), qs(aspetto.testo),
+                                     bordo_css(aspetto.bordo, aspetto.colore_bordo))
                                 .arg(aspetto.raggio)
                                 .arg(qs(aspetto.hover), spento));
     pulsante->setProperty("raggio_anello", aspetto.raggio);
@@ -79,8 +80,8 @@ void colora_testo(QLabel* etichetta, std::string_view colore_testo) {
 QPixmap pixmap_mostrata(const ImmagineToolkit& immagine, double fattore) {
     const QSize fisica(static_cast<int>(std::lround(immagine.mostrata.width() * fattore)),
                        static_cast<int>(std::lround(immagine.mostrata.height() * fattore)));
-    QPixmap pixmap = QPixmap::fromImage(
-        immagine.raster.scaled(fisica, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap =
+        QPixmap::fromImage(immagine.raster.scaled(fisica, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(fattore);
     return pixmap;
 }

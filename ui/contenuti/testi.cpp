@@ -73,7 +73,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_allegati", "Estrai gli allegati delle fatture"},
              {"set_registro", "Registro delle fatture (CSV)"},
              {"chiudi", "Chiudi"},
-             {"out_scegli_title", "Scegli la cartella per i file estratti"},         }},
+             {"out_scegli_title", "Scegli la cartella per i file estratti"},
+         }},
         {"en",
          {
              {"sub", "Extract your signed files locally. Documents never leave your PC."},
@@ -141,7 +142,8 @@ const std::map<std::string, std::map<std::string, std::string>>& T() {
              {"set_allegati", "Extract invoice attachments"},
              {"set_registro", "Invoice ledger (CSV)"},
              {"chiudi", "Close"},
-             {"out_scegli_title", "Choose the folder for extracted files"},         }},
+             {"out_scegli_title", "Choose the folder for extracted files"},
+         }},
     };
     return tabella;
 }

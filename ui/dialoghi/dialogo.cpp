@@ -51,10 +51,8 @@ private:
             case QEvent::ContextMenu:
             case QEvent::DragEnter:
             case QEvent::DragMove:
-            case QEvent::Drop:
-                return true;
-            default:
-                return false;
+            case QEvent::Drop: return true;
+            default: return false;
         }
     }
 
@@ -119,10 +117,10 @@ void Dialogo::keyPressEvent(QKeyEvent* evento) {
     }
     auto* focalizzato = qobject_cast<QAbstractButton*>(focusWidget());
     // The keypad's Enter comes with the keypad's modifier.
-    const bool invio = (evento->key() == Qt::Key_Return && evento->modifiers() == Qt::NoModifier) ||
-                       (evento->key() == Qt::Key_Enter && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
-    if (invio &&
-        focalizzato != nullptr && focalizzato->isEnabled()) {
+    const bool invio =
+        (evento->key() == Qt::Key_Return && evento->modifiers() == Qt::NoModifier) ||
+        (evento->key() == Qt::Key_Enter && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (invio && focalizzato != nullptr && focalizzato->isEnabled()) {
         focalizzato->click();
         return;
     }

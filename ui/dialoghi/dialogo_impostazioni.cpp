@@ -19,11 +19,12 @@ constexpr Posto POSTO_CONTROLLO{.mx0 = 26, .mx1 = 26, .my0 = 3, .my1 = 3, .ancor
 
 // A round mark in `accento` when chosen, a grey ring otherwise.
 QString stile_radio(std::string_view accento) {
-    return QStringLiteral("QRadioButton { color: %1; spacing: 8px; }"
-                          " QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
-                          " border: 2px solid %2; background: transparent; }"
-                          " QRadioButton::indicator:checked { border: 5px solid %3; width: 8px; height: 8px;"
-                          " background: #FFFFFF; }")
+    return QStringLiteral(
+               "QRadioButton { color: %1; spacing: 8px; }"
+               " QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+               " border: 2px solid %2; background: transparent; }"
+               " QRadioButton::indicator:checked { border: 5px solid %3; width: 8px; height: 8px;"
+               " background: #FFFFFF; }")
         .arg(qs(TXT.chiaro), qs(MUTED.chiaro), qs(accento));
 }
 

@@ -52,8 +52,7 @@ DialogoTermini::DialogoTermini(const std::string& lang, std::string_view accento
            {.mx0 = 20, .mx1 = 20, .my0 = 0, .my1 = 18, .ancora = richiesto ? Ancora::riempi : Ancora::centro});
 }
 
-void DialogoTermini::aggiungi_pulsante(const std::string& lang, std::string_view accento,
-                                       std::string_view accento_h) {
+void DialogoTermini::aggiungi_pulsante(const std::string& lang, std::string_view accento, std::string_view accento_h) {
     if (richiesto_) {
         bottone = pulsante(0, 42, 13, true);
         bottone->setText(qs(testo(lang, "eula_btn")));

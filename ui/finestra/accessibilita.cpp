@@ -41,8 +41,15 @@ void ZoMirelApp::_aggiorna_accessibilita() {
 
 void ZoMirelApp::_prepara_tastiera() {
     // Top to bottom, left to right, whatever order the layout built them in.
-    std::vector<QWidget*> ordine{btn_update, btn_file, btn_dir, btn_clear, btn_rec, btn_go, pf->pulsante_annulla(),
-                                 seg_lang->segmento(0), seg_lang->segmento(1)};
+    std::vector<QWidget*> ordine{btn_update,
+                                 btn_file,
+                                 btn_dir,
+                                 btn_clear,
+                                 btn_rec,
+                                 btn_go,
+                                 pf->pulsante_annulla(),
+                                 seg_lang->segmento(0),
+                                 seg_lang->segmento(1)};
     for (const auto& [indice, tinta] : _color_btns) {
         ordine.push_back(tinta);
     }

@@ -44,9 +44,7 @@ bool ZoMirelApp::eventFilter(QObject* oggetto, QEvent* evento) {
     }
     // Only the drop targets send drag events here.
     switch (evento->type()) {
-        case QEvent::DragEnter:
-            _on_drag_enter(static_cast<QDragEnterEvent*>(evento));
-            return true;
+        case QEvent::DragEnter: _on_drag_enter(static_cast<QDragEnterEvent*>(evento)); return true;
         case QEvent::DragMove: {
             auto* movimento = static_cast<QDragMoveEvent*>(evento);
             if (porta_file(movimento) && movimento->proposedAction() != Qt::IgnoreAction) {
@@ -54,14 +52,9 @@ bool ZoMirelApp::eventFilter(QObject* oggetto, QEvent* evento) {
             }
             return true;
         }
-        case QEvent::DragLeave:
-            _on_drag_leave();
-            return true;
-        case QEvent::Drop:
-            _on_drop(static_cast<QDropEvent*>(evento));
-            return true;
-        default:
-            return QWidget::eventFilter(oggetto, evento);
+        case QEvent::DragLeave: _on_drag_leave(); return true;
+        case QEvent::Drop: _on_drop(static_cast<QDropEvent*>(evento)); return true;
+        default: return QWidget::eventFilter(oggetto, evento);
     }
 }
 
@@ -118,8 +111,12 @@ void ZoMirelApp::_on_drop(QDropEvent* evento) {
     }
 }
 
-void ZoMirelApp::_on_dz_resize() { dz->ridimensionata(); }
+void ZoMirelApp::_on_dz_resize() {
+    dz->ridimensionata();
+}
 
-void ZoMirelApp::_aggiorna_dz(std::optional<bool> evidenziato) { dz->ridisegna(evidenziato); }
+void ZoMirelApp::_aggiorna_dz(std::optional<bool> evidenziato) {
+    dz->ridisegna(evidenziato);
+}
 
 }  // namespace zomirel

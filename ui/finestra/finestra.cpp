@@ -271,6 +271,4 @@ void ZoMirelApp::_show_update(std::optional<std::string> versione, std::optional
     btn_update->show();
 }
 
-
-
 }  // namespace zomirel

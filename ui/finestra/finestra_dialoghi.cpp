@@ -116,8 +116,7 @@ void ZoMirelApp::_pulisci_recenti() {
 // ---- settings ----
 
 void ZoMirelApp::_open_settings() {
-    auto* dialogo =
-        new DialogoImpostazioni(_prefs, _lang, _accent, _accent_h, _opzioni.selettori.cartella_uscita);
+    auto* dialogo = new DialogoImpostazioni(_prefs, _lang, _accent, _accent_h, _opzioni.selettori.cartella_uscita);
     _apri_dialogo(dialogo, DialogoImpostazioni::LARGHEZZA, DialogoImpostazioni::ALTEZZA, true);
 }
 

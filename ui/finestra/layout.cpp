@@ -119,10 +119,10 @@ QWidget* ZoMirelApp::_build_footer() {
         _opzioni.scrivania.apri_indirizzo("mailto:" + std::string(CONTACT_EMAIL) + "?subject=Suggerimento%20ZoMirel");
     });
     auto* versione = etichetta(10, false, FOOT_C.chiaro, QStringLiteral("v") + qs(VERSION));
-    for (QWidget* voce : {static_cast<QWidget*>(lbl_brand), static_cast<QWidget*>(separatore_piede()),
-                          static_cast<QWidget*>(lbl_terms), static_cast<QWidget*>(separatore_piede()),
-                          static_cast<QWidget*>(lbl_sugg), static_cast<QWidget*>(separatore_piede()),
-                          static_cast<QWidget*>(versione)}) {
+    for (QWidget* voce :
+         {static_cast<QWidget*>(lbl_brand), static_cast<QWidget*>(separatore_piede()), static_cast<QWidget*>(lbl_terms),
+          static_cast<QWidget*>(separatore_piede()), static_cast<QWidget*>(lbl_sugg),
+          static_cast<QWidget*>(separatore_piede()), static_cast<QWidget*>(versione)}) {
         affianca(riga_piede, voce);
     }
     impila(colonna, footer_row, {.my0 = 2, .my1 = 8});
@@ -222,11 +222,9 @@ QWidget* ZoMirelApp::_build_header() {
     }
     btn_update = pulsante(0, 22, 10, true);
     btn_update->setObjectName(QStringLiteral("btn_update"));
-    applica_aspetto(btn_update, {.sfondo = "#7B5CF5",
-                                 .hover = "#6347E0",
-                                 .testo = "#FFFFFF",
-                                 .testo_spento = "#FFFFFF",
-                                 .raggio = 11});
+    applica_aspetto(
+        btn_update,
+        {.sfondo = "#7B5CF5", .hover = "#6347E0", .testo = "#FFFFFF", .testo_spento = "#FFFFFF", .raggio = 11});
     connect(btn_update, &QPushButton::clicked, this, [this] { _opzioni.scrivania.apri_indirizzo(_update_url); });
     btn_update->hide();
     impila(colonna_dx, btn_update, {.my0 = 6, .ancora = Ancora::destra});
@@ -268,11 +266,9 @@ QFrame* ZoMirelApp::_build_drop_zone() {
     connect(btn_file, &QPushButton::clicked, this, &ZoMirelApp::_browse_file);
     btn_dir = pulsante(96, 34);
     btn_dir->setObjectName(QStringLiteral("btn_dir"));
-    applica_aspetto(btn_dir, {.sfondo = SOFT.chiaro,
-                              .hover = SOFT_H.chiaro,
-                              .testo = TXT.chiaro,
-                              .raggio = 10,
-                              .spento_vuoto = true});
+    applica_aspetto(
+        btn_dir,
+        {.sfondo = SOFT.chiaro, .hover = SOFT_H.chiaro, .testo = TXT.chiaro, .raggio = 10, .spento_vuoto = true});
     connect(btn_dir, &QPushButton::clicked, this, &ZoMirelApp::_browse_cartella);
     btn_clear = pulsante(84, 34);
     btn_clear->setObjectName(QStringLiteral("btn_clear"));
@@ -322,9 +318,9 @@ bool ZoMirelApp::event(QEvent* evento) {
 
 void ZoMirelApp::_registra_drop() {
     if (_DND) {
-        for (QWidget* bersaglio : {static_cast<QWidget*>(this), static_cast<QWidget*>(dz),
-                                   static_cast<QWidget*>(dz->invito()), static_cast<QWidget*>(lbl_path),
-                                   static_cast<QWidget*>(sel_card)}) {
+        for (QWidget* bersaglio :
+             {static_cast<QWidget*>(this), static_cast<QWidget*>(dz), static_cast<QWidget*>(dz->invito()),
+              static_cast<QWidget*>(lbl_path), static_cast<QWidget*>(sel_card)}) {
             try {
                 bersaglio->setAcceptDrops(true);
                 bersaglio->installEventFilter(this);

@@ -64,7 +64,8 @@ VerdettoDocumento verdetto_documento(const RigaRisultato& riga, const std::strin
     const std::size_t mostrate = std::min(dettagli.size(), RIGHE_MOSTRATE);
     for (std::size_t i = 0; i < mostrate; ++i) verdetto.righe.push_back(servizi::forma_leggibile(dettagli[i]));
     if (mostrate < dettagli.size()) {
-        verdetto.righe.push_back(con_numero(testo(lang, "int_altre_n"), static_cast<long long>(dettagli.size() - mostrate)));
+        verdetto.righe.push_back(con_numero(testo(lang, "int_altre_n"),
+                                            static_cast<long long>(dettagli.size() - mostrate)));
     }
     return verdetto;
 }

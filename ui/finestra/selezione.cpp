@@ -64,9 +64,8 @@ void ZoMirelApp::_set_files(const std::vector<std::filesystem::path>& percorsi) 
     _mode = "files";
     _sel_files = percorsi;
     _sel_dir.reset();
-    lbl_path->setText(percorsi.size() == 1
-                          ? qs_percorso(percorsi.front())
-                          : qs(con_numero(L("sel_files"), static_cast<long long>(percorsi.size()))));
+    lbl_path->setText(percorsi.size() == 1 ? qs_percorso(percorsi.front())
+                                           : qs(con_numero(L("sel_files"), static_cast<long long>(percorsi.size()))));
     _abilita_go();
     _aggiorna_pulisci();
     lbl_preview->setText(IN_ATTESA);
@@ -118,8 +117,8 @@ void ZoMirelApp::_analisi_async(Selezione selezione) {
         // the posted answer, on the UI thread, while the window exists.
         std::thread([posta = _posta, selezione = std::move(selezione), this] {
             try {
-                const ConteggioTipi conteggio = selezione.mode == "dir" ? analizza_cartella(*selezione.dir)
-                                                                        : analizza_files(selezione.files);
+                const ConteggioTipi conteggio =
+                    selezione.mode == "dir" ? analizza_cartella(*selezione.dir) : analizza_files(selezione.files);
                 posta->invia([this, selezione, conteggio] { _mostra_analisi(selezione, conteggio); });
             } catch (...) {
                 // A failed count leaves the label as it is.

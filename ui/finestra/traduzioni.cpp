@@ -13,7 +13,8 @@ QTranslator* traduttore_italiano() {
     static QTranslator* traduttore = [] {
         auto* nuovo = new QTranslator(QCoreApplication::instance());
         // Beside the program first, as the Windows installer lays them out.
-        const QStringList cartelle{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        const QStringList cartelle{QDir(QCoreApplication::applicationDirPath())
+                                       .filePath(QStringLiteral("translations")),
                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
         for (const QString& cartella : cartelle) {
             if (nuovo->load(QStringLiteral("qtbase_it"), cartella)) {

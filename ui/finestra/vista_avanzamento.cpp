@@ -57,7 +57,9 @@ void VistaAvanzamento::annullata(const QString& annullato) {
     lbl_fn_->setText(annullato);
 }
 
-void VistaAvanzamento::traduci(const QString& annulla) { btn_cancel_->setText(annulla); }
+void VistaAvanzamento::traduci(const QString& annulla) {
+    btn_cancel_->setText(annulla);
+}
 
 void VistaAvanzamento::colora(std::string_view accento) {
     colora_testo(lbl_pct_, accento);

@@ -76,9 +76,12 @@ AspettoPulsante aspetto_primario(const AspettoVista& aspetto) {
     return {.sfondo = aspetto.accento, .hover = aspetto.accento_h, .testo = "#FFF", .raggio = 10};
 }
 
-constexpr AspettoPulsante ASPETTO_SECONDARIO{
-    .sfondo = TRASPARENTE, .hover = SOFT.chiaro, .testo = TXT.chiaro, .raggio = 10, .bordo = 1,
-    .colore_bordo = CARD_B.chiaro};
+constexpr AspettoPulsante ASPETTO_SECONDARIO{.sfondo = TRASPARENTE,
+                                             .hover = SOFT.chiaro,
+                                             .testo = TXT.chiaro,
+                                             .raggio = 10,
+                                             .bordo = 1,
+                                             .colore_bordo = CARD_B.chiaro};
 
 // Writes the text report and opens it. A failure to write is not handled
 // here: it reaches the interface's error hook, and nothing opens.
@@ -98,7 +101,9 @@ std::size_t alterate_di(const RisultatoEstrazione& risultato) {
 }
 
 // The button of a row that opens its file.
-AspettoAzione aspetto_apri() { return {68, colore(SOFT.chiaro), colore(SOFT_H.chiaro), colore(TXT.chiaro)}; }
+AspettoAzione aspetto_apri() {
+    return {68, colore(SOFT.chiaro), colore(SOFT_H.chiaro), colore(TXT.chiaro)};
+}
 
 SegnoRiga segno_riga(SegnoIntegrita segno, bool posto) {
     const QString simbolo = qs(simbolo_integrita(segno));
@@ -200,8 +205,7 @@ bool RigaDocumento::event(QEvent* evento) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return QAbstractButton::event(evento);
 }
@@ -234,8 +238,7 @@ void RigaDocumento::paintEvent(QPaintEvent*) {
     pittore.drawText(area, Qt::AlignCenter, text());
 }
 
-VistaRisultato::VistaRisultato(QLabel* etichetta, QWidget* riga_pulsanti, QScrollArea* elenco,
-                               AzioniRisultato azioni)
+VistaRisultato::VistaRisultato(QLabel* etichetta, QWidget* riga_pulsanti, QScrollArea* elenco, AzioniRisultato azioni)
     : etichetta_(etichetta), riga_pulsanti_(riga_pulsanti), elenco_(elenco), azioni_(std::move(azioni)) {}
 
 void VistaRisultato::riepilogo(std::shared_ptr<const RisultatoEstrazione> risultato, const AspettoVista& aspetto) {
@@ -295,8 +298,8 @@ void VistaRisultato::popola(const RisultatoEstrazione& risultato, const AspettoV
 
 RigaDocumento* VistaRisultato::riga_apri(const std::filesystem::path& documento, const AspettoVista& aspetto,
                                          const SegnoRiga& segno) {
-    auto* riga = new RigaDocumento(qs_percorso(documento.filename()), qs(testo(aspetto.lang, "apri")),
-                                   aspetto_apri(), segno);
+    auto* riga =
+        new RigaDocumento(qs_percorso(documento.filename()), qs(testo(aspetto.lang, "apri")), aspetto_apri(), segno);
     QObject::connect(riga, &QAbstractButton::clicked, riga, [this, documento] { azioni_.apri(documento); });
     righe_.push_back(riga);
     return riga;
@@ -307,9 +310,9 @@ RigaDocumento* VistaRisultato::riga_documento(const RigaRisultato& risultato, co
     const std::filesystem::path documento = risultato.out_path.value();
     // Decided by the name alone, except for ".xml" files, whose first bytes are read.
     const bool fattura = e_fattura_elettronica(documento);
-    const AspettoAzione stile = fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h),
-                                                        colore("#FFFFFF")}
-                                        : aspetto_apri();
+    const AspettoAzione stile =
+        fattura ? AspettoAzione{92, colore(aspetto.accento), colore(aspetto.accento_h), colore("#FFFFFF")}
+                : aspetto_apri();
     const QString azione = qs(testo(aspetto.lang, fattura ? "anteprima" : "apri"));
     auto* riga =
         new RigaDocumento(qs_percorso(documento.filename()), azione, stile, segno_riga(verdetto.segno, posto_segno));
@@ -441,8 +444,7 @@ void ZoMirelApp::_anteprima_fattura(const std::filesystem::path& xml_path, std::
                              .apri_indirizzo = _opzioni.scrivania.apri_indirizzo,
                              ._open = _opzioni.scrivania.apri};
     try {
-        std::thread([xml_path, foglio = rp("fattura_stile.xsl"), servizi = std::move(servizi), posta = _posta,
-                     fine] {
+        std::thread([xml_path, foglio = rp("fattura_stile.xsl"), servizi = std::move(servizi), posta = _posta, fine] {
             zomirel::_anteprima_fattura(xml_path, foglio, servizi);
             posta->invia(fine);
         }).detach();

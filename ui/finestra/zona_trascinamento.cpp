@@ -61,7 +61,9 @@ void ZonaTrascinamento::mostra_invito(const QString& invito) {
     colora_testo(lbl_drop_, MUTED.chiaro);
 }
 
-void ZonaTrascinamento::traduci(const QString& invito) { lbl_drop_->setText(invito); }
+void ZonaTrascinamento::traduci(const QString& invito) {
+    lbl_drop_->setText(invito);
+}
 
 void ZonaTrascinamento::imposta_accento(std::string_view accento) {
     accento_ = accento;

@@ -35,9 +35,7 @@ void impila(QVBoxLayout* colonna, QWidget* figlio, Posto posto) {
     auto* involucro = new Involucro(QBoxLayout::LeftToRight);
     involucro->setContentsMargins(posto.mx0, posto.my0, posto.mx1, posto.my1);
     switch (posto.ancora) {
-        case Ancora::riempi:
-            involucro->addWidget(figlio, 1);
-            break;
+        case Ancora::riempi: involucro->addWidget(figlio, 1); break;
         case Ancora::sinistra:
             involucro->addWidget(figlio);
             involucro->addStretch(1);

@@ -26,7 +26,6 @@ void impila(QVBoxLayout* colonna, QWidget* figlio, Posto posto);
 
 // Appends `figlio` to `riga` with mx0 and mx1 beside it, vertically at
 // `verticale`.
-void affianca(QHBoxLayout* riga, QWidget* figlio, int mx0 = 0, int mx1 = 0,
-              Qt::Alignment verticale = Qt::AlignVCenter);
+void affianca(QHBoxLayout* riga, QWidget* figlio, int mx0 = 0, int mx1 = 0, Qt::Alignment verticale = Qt::AlignVCenter);
 
 }  // namespace zomirel

@@ -25,13 +25,10 @@ EtichettaCliccabile::EtichettaCliccabile(const QString& testo, QWidget* padre) :
 
 void EtichettaCliccabile::keyPressEvent(QKeyEvent* evento) {
     switch (evento->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        emit cliccata();
-        return;
-    default:
-        QLabel::keyPressEvent(evento);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: emit cliccata(); return;
+        default: QLabel::keyPressEvent(evento);
     }
 }
 
@@ -101,8 +98,8 @@ QSize EtichettaAvvolta::sizeHint() const {
     // preferred height as its least one.
     const int a_capo = larghezza_a_capo_ > 0 ? larghezza_a_capo_ : SENZA_A_CAPO;
     QTextLayout impaginato;
-    const int larghezza = static_cast<int>(std::ceil(disponi(impaginato, a_capo).width())) + margini.left() +
-                          margini.right();
+    const int larghezza =
+        static_cast<int>(std::ceil(disponi(impaginato, a_capo).width())) + margini.left() + margini.right();
     return {larghezza, altezza_a(larghezza_a_capo_ > 0 || width() <= 0 ? larghezza : width())};
 }
 
@@ -124,8 +121,7 @@ void EtichettaAvvolta::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     QTextLayout impaginato;
     const QSizeF occupato = disponi(impaginato, larghezza_a_capo_ > 0 ? larghezza_a_capo_ : area.width());
-    const qreal cima =
-        allineamento_ & Qt::AlignTop ? area.top() : area.top() + (area.height() - occupato.height()) / 2;
+    const qreal cima = allineamento_ & Qt::AlignTop ? area.top() : area.top() + (area.height() - occupato.height()) / 2;
     for (int i = 0; i < impaginato.lineCount(); ++i) {
         const QTextLine riga = impaginato.lineAt(i);
         const qreal libero = area.width() - riga.naturalTextWidth();
