@@ -408,7 +408,7 @@ TEST_F(Corsa, UnaCartellaVuotaDaConteggiAZeroENessunElenco) {
 // The switch of mail messages reaches the batch: with it, the attachments
 // of a message land beside it and its line in ZoMirel_pec.csv, logged;
 // without it (the default), the message is only copied.
-TEST_F(Corsa, TheMailSwitchWritesTheAttachmentsAndTheLedger) {
+TEST_F(Corsa, LInterruttoreDellaPostaScriveAllegatiERegistro) {
     for (const bool acceso : {false, true}) {
         SCOPED_TRACE(acceso);
         SetUp();

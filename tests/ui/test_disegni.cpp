@@ -261,7 +261,7 @@ TEST(Logo, SenzaIlCarattereCorsivoEntrambiIPezziUsanoIlPrimo) {
 // Where no font file serves the default font (Windows without the carried
 // DejaVu), the toolkit's stand-in face has no size and no family, and
 // asking for the family ends the program: such a face is left out.
-TEST(Logo, AFaceIsEitherWholeOrNone) {
+TEST(Logo, OgniFacciaEInteraOAssente) {
     const FontiLogo fonti = carica_fonti_logo(30, 33, "/percorso/inesistente/Kalam-Bold.ttf");
     for (const QRawFont* faccia : {&fonti.primo, &fonti.secondo}) {
         if (faccia->isValid()) {
