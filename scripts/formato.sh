@@ -48,7 +48,16 @@ fi
 
 # git-clang-format 14 exits with 0 whether or not it has corrections: they
 # are told apart by the diff it prints.
-correzioni="$(git clang-format --binary clang-format --style file --extensions c,cpp,h --diff "$base" --)" || {
+# The stand-ins for the Windows libraries keep the layout of the sources
+# they stand in for: their text is also the key of the libraries' cache.
+mapfile -t file_controllati < <(git diff --name-only --diff-filter=ACMR "$base" -- '*.c' '*.cpp' '*.h' \
+  ':!scripts/windows/sostituti/')
+if [ ${#file_controllati[@]} -eq 0 ]; then
+  echo "formato: nessuna riga C o C++ cambiata da $(git rev-parse --short "$base")"
+  exit 0
+fi
+correzioni="$(git clang-format --binary clang-format --style file --extensions c,cpp,h --diff "$base" -- \
+  "${file_controllati[@]}")" || {
   printf '%s\n' "$correzioni"
   exit 2
 }
