@@ -13,6 +13,7 @@
 #include "engine/nomi.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/support/fatture_prova.h"
 #include "tests/support/fixtures.h"
 
@@ -295,6 +296,9 @@ TEST_F(AllegatiNelLotto, UnaFatturaIllegibileRestaEstrattaConIlMotivo) {
 
 TEST_F(AllegatiNelLotto, UnaCartellaAllegatiCheECollegamentoNonVieneSeguita) {
     sfs::create_directories(t / "altrove");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     sfs::create_directories(t / "in/ZoMirel_Estratti");
     sfs::create_directory_symlink(t / "altrove", cartella());
     const RisultatoEstrazione r = elabora(prova::fattura_xml({CorpoProva{.allegati = {{"a.pdf", "a"}}}}));

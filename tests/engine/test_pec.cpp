@@ -12,6 +12,7 @@
 #include "engine/posta.h"
 #include "tests/support/cartella_temporanea.h"
 #include "tests/support/file_prova.h"
+#include "tests/support/sistema_prova.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/posta_prova.h"
 
@@ -117,6 +118,11 @@ TEST(MessaggiPec, MessaggiAllegatiInCartelleProprieEOltreIlLimiteSoloUnAvviso) {
     for (int livello = 1; livello <= PROFONDITA_MESSAGGI; ++livello) {
         catena = prova::messaggio({.oggetto = "Livello " + std::to_string(livello), .messaggi = {catena}});
     }
+    // Eight folders of about 25 characters each, inside the temporary folder.
+    if (prova::PERCORSO_MASSIMO < 1024) {
+        GTEST_SKIP() << "la lettura delle cartelle delle prove non arriva oltre " << prova::PERCORSO_MASSIMO
+                     << " caratteri su questo sistema";
+    }
     CartellaTemporanea t;
     prova::scrivi(t / "in/inoltro.eml",
                   prova::messaggio({.oggetto = "Inoltro",
@@ -157,6 +163,10 @@ TEST(MessaggiPec, NomiEOggettiOstiliRestanoNellaCartellaDelMessaggio) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         CartellaTemporanea t;
+        if (testo_percorso(t / "in/ZoMirel_Estratti" / caso.cartella_attesa / caso.file_atteso).size() >
+            prova::PERCORSO_MASSIMO) {
+            continue;  // past what the tests' reading of folders reaches on this system
+        }
         prova::scrivi(t / "in/m.eml",
                       prova::messaggio({.oggetto = caso.oggetto, .allegati = {{caso.allegato, bytes("dati")}}}));
         const RisultatoEstrazione r = estrai(t / "in");
@@ -187,6 +197,9 @@ TEST(MessaggiPec, UnCollegamentoColNomeDellaCartellaNonVieneSeguito) {
     CartellaTemporanea t;
     prova::scrivi(t / "in/m.eml", prova::messaggio({.allegati = {{"a.txt", bytes("allegato")}}}));
     sfs::create_directories(t / "altrove");
+    if (!prova::collegamenti_possibili(t.percorso())) {
+        GTEST_SKIP() << "questo utente non può creare collegamenti simbolici";
+    }
     sfs::create_directories(t / "in/ZoMirel_Estratti");
     sfs::create_directory_symlink(t / "altrove", t / "in/ZoMirel_Estratti" / CARTELLA_PEC);
     estrai(t / "in");

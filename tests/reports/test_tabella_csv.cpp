@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/utf8_percorsi.h"
 #include "reports/tabella_csv.h"
 #include "tests/reports/cartella_prova.h"
 
@@ -96,7 +97,8 @@ TEST_F(ScritturaCsv, UnaCartellaImpossibileDaCreareDaIlMotivo) {
     std::ofstream(cartella / "file") << "x";
     const Esito<fs::path> scritto = scrivi_tabella_csv(cartella / "file" / "sotto", "t.csv", {"a"}, {});
     ASSERT_FALSE(scritto.ok());
-    EXPECT_NE(scritto.errore().find("sotto"), std::string::npos) << scritto.errore();
+    // Linux names the folder asked for, Windows the file in its way.
+    EXPECT_NE(scritto.errore().find(testo_percorso(cartella / "file")), std::string::npos) << scritto.errore();
     EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1);
 }
 
